@@ -1,0 +1,179 @@
+// Temp folders, file helpers and a program runner for the end-to-end tests (POSIX).
+#include "kit_test.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+extern char** environ;
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kit-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+static std::string env_or(const char* name, const std::string& fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+std::string program(const std::string& name, const std::string& built_path)
+{
+    const std::string dir = env_or("KIT_PROGRAM_DIR", "");
+    if (dir.empty())
+        return built_path;
+    return dir + "/" + name + env_or("KIT_PROGRAM_SUFFIX", "");
+}
+
+bool foreign_programs()
+{
+    return !env_or("KIT_RUNNER", "").empty();
+}
+
+static std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+static std::string fold_crlf(const std::string& text)
+{
+    std::string folded;
+    for (std::size_t i = 0; i < text.size(); i++)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            folded += text[i];
+    return folded;
+}
+
+RunOptions with_env(std::vector<std::string> env)
+{
+    RunOptions options;
+    options.env = std::move(env);
+    return options;
+}
+
+RunResult run(const std::string& program_path, const std::vector<std::string>& args,
+              const RunOptions& options)
+{
+    TempDir capture;
+    const std::string out_path = capture / "stdout";
+    const std::string err_path = capture / "stderr";
+
+    std::vector<std::string> words = options.wrapper;
+    std::string runner = env_or("KIT_RUNNER", "");
+    if (!runner.empty()) {
+        std::istringstream split(runner);
+        for (std::string word; split >> word;)
+            words.push_back(word);
+    }
+    words.push_back(program_path);
+    words.insert(words.end(), args.begin(), args.end());
+
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e != nullptr; e++)
+        env_strings.emplace_back(*e);
+    for (const auto& added : options.env)
+        env_strings.push_back(added);
+    std::vector<char*> envp;
+    for (auto& entry : env_strings)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int none = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || none < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            dup2(none, 0) < 0)
+            _exit(126);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
+            _exit(126);
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    int wait_status = 0;
+    if (waitpid(pid, &wait_status, 0) != pid)
+        throw std::runtime_error("waitpid failed");
+
+    RunResult result;
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    result.out = slurp(out_path);
+    result.err = slurp(err_path);
+    if (!runner.empty())
+        result.out = fold_crlf(result.out);
+    return result;
+}
+
+Bytes read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+void write_file(const std::string& path, const std::string& text)
+{
+    write_file(path, Bytes(text.begin(), text.end()));
+}
+
+Bytes random_bytes(std::size_t count, std::uint32_t seed)
+{
+    std::mt19937 generator(seed);
+    Bytes bytes(count);
+    for (auto& byte : bytes)
+        byte = static_cast<unsigned char>(generator() >> 24);
+    return bytes;
+}
+
+std::string fail_malloc_library()
+{
+    return KIT_FAIL_MALLOC_LIBRARY;
+}
+
+bool built_with_asan()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}

@@ -1,0 +1,51 @@
+// What the end-to-end tests share: a temp folder per test, file helpers, and a way to run one of
+// the kit's programs (optionally behind a wrapper such as strace or wine) and capture what it did.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+struct RunResult {
+    int status;       // exit status, or 128 + signal number
+    std::string out;  // standard output, CR LF folded to LF when the program runs under wine
+    std::string err;  // standard error, as written
+};
+
+struct RunOptions {
+    std::vector<std::string> env;      // "NAME=value" entries added to the environment
+    std::vector<std::string> wrapper;  // words in front of the program, e.g. {"strace", "-o", ...}
+    std::string cwd;                   // empty: the caller's working directory
+};
+
+// The program's path: from KIT_PROGRAM_DIR (with KIT_PROGRAM_SUFFIX) when set, else the build's.
+std::string program(const std::string& name, const std::string& built_path);
+
+// True when the programs are run through KIT_RUNNER (a Windows build under wine).
+bool foreign_programs();
+
+RunOptions with_env(std::vector<std::string> env);
+
+RunResult run(const std::string& program_path, const std::vector<std::string>& args,
+              const RunOptions& options = {});
+
+Bytes read_file(const std::string& path);
+void write_file(const std::string& path, const Bytes& bytes);
+void write_file(const std::string& path, const std::string& text);
+Bytes random_bytes(std::size_t count, std::uint32_t seed);
+
+// Path of the LD_PRELOAD library whose malloc fails for one request size (FAIL_MALLOC_SIZE).
+std::string fail_malloc_library();
+bool built_with_asan();

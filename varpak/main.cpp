@@ -1,0 +1,52 @@
+// varpak: wraps the bytes of a file into a TI-92 string variable, as a link file that the
+// calculator's link software can send. The variable is named after the output file.
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "ti92s.hpp"
+
+constexpr std::size_t input_buffer_size = 65536;
+
+int main(int argc, char** argv)
+{
+    std::printf("Converting BIN file to Str file...\n");
+    std::printf("Usage: varpak input_file output_file\n");
+    if (argc <= 2) {
+        std::printf("Error : arguments\n");
+        return 1;
+    }
+    const char* input_path = argv[1];
+    const char* output_path = argv[2];
+
+    std::FILE* in = std::fopen(input_path, "rb");
+    if (in == nullptr) {
+        std::printf("Error : can't open %s \n", input_path);
+        return 1;
+    }
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[input_buffer_size]);
+    if (!buffer) {
+        std::printf("Error : memory\n");
+        std::fclose(in);
+        return 1;
+    }
+    // One byte more than the variable can hold shows an input that is too long.
+    const std::size_t length = std::fread(buffer.get(), 1, max_92s_data + 1, in);
+    const bool read_failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (read_failed) {
+        std::printf("Error : can't read %s\n", input_path);
+        return 1;
+    }
+    if (length > max_92s_data) {
+        std::printf("Error : %s is larger than %d bytes\n", input_path, max_92s_data);
+        return 1;
+    }
+
+    if (write_92s_file(buffer.get(), static_cast<int>(length), output_path) != 0) {
+        std::printf("Error when creating 92S file\n");
+        return 1;
+    }
+    std::printf("92S file created !\n");
+    return 0;
+}

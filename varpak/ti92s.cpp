@@ -1,0 +1,148 @@
+// The TI-92 string-variable link file: layout, byte sum, name field, date and writer.
+#include "ti92s.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+std::uint16_t byte_sum16(const unsigned char* data, int length)
+{
+    std::uint16_t sum = 0;
+    for (int i = 0; i < length; i++)
+        sum = static_cast<std::uint16_t>(sum + data[i]);
+    return sum;
+}
+
+std::array<unsigned char, 8> name_field(const char* path)
+{
+    const char* base = path;
+    for (const char* p = path; *p != '\0'; p++)
+        if (*p == '/' || *p == '\\' || *p == ':')
+            base = p + 1;
+
+    // Nine bytes, as the calculator's names are at most eight characters and a terminator.
+    unsigned char copy[9] = {};
+    std::size_t used = 0;
+    while (used < 8 && base[used] != '\0') {
+        copy[used] = static_cast<unsigned char>(base[used]);
+        used++;
+    }
+    // Only the dot itself is cleared: whatever followed it stays in the field.
+    for (std::size_t i = used; i-- > 0;) {
+        if (copy[i] == '.') {
+            copy[i] = 0;
+            break;
+        }
+    }
+
+    std::array<unsigned char, 8> field;
+    std::memcpy(field.data(), copy, field.size());
+    return field;
+}
+
+std::array<char, 24> date_text(const std::tm& local)
+{
+    static const char days[] = "SunMonTueWedThuFriSat";
+    static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    const int day = ((local.tm_wday % 7) + 7) % 7;
+    const int month = ((local.tm_mon % 12) + 12) % 12;
+
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3s %.3s%3d %02d:%02d:%02d %04d", days + 3 * day,
+                  months + 3 * month, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  local.tm_year + 1900);
+    std::array<char, 24> date;
+    std::memcpy(date.data(), text, date.size());
+    return date;
+}
+
+static unsigned char* put(unsigned char* at, const void* bytes, std::size_t count)
+{
+    std::memcpy(at, bytes, count);
+    return at + count;
+}
+
+static unsigned char* put_le16(unsigned char* at, std::uint32_t value)
+{
+    at[0] = static_cast<unsigned char>(value);
+    at[1] = static_cast<unsigned char>(value >> 8);
+    return at + 2;
+}
+
+static unsigned char* put_le32(unsigned char* at, std::uint32_t value)
+{
+    at = put_le16(at, value & 0xFFFF);
+    return put_le16(at, value >> 16);
+}
+
+Ti92sFrame frame_92s(const unsigned char* data, int length, const std::array<unsigned char, 8>& name,
+                     const std::array<char, 24>& date)
+{
+    const std::uint32_t var_size = static_cast<std::uint32_t>(length) + 3;
+    const std::uint32_t file_size = var_size + 90;
+    static const unsigned char zeros[8] = {};
+
+    Ti92sFrame frame;
+    unsigned char* at = frame.head.data();
+    at = put(at, "**TI92**", 8);
+    at = put(at, "\x01\x00", 2);
+    at = put(at, "main", 4);
+    at = put(at, zeros, 4);
+    at = put(at, "Archive dated ", 14);
+    at = put(at, date.data(), date.size());
+    at = put(at, zeros, 2);
+    at = put_le16(at, 1);   // variable count
+    at = put_le32(at, 82);  // offset of the data block
+    at = put(at, name.data(), name.size());
+    *at++ = 0x0C;           // type: string
+    *at++ = 0x00;           // attribute
+    at = put(at, zeros, 2);
+    at = put_le32(at, file_size);
+    at = put(at, "\xA5\x5A", 2);
+    at = put(at, zeros, 4);
+    // The variable size is big-endian: it is copied as it stands into the calculator's memory.
+    *at++ = static_cast<unsigned char>(var_size >> 8);
+    *at++ = static_cast<unsigned char>(var_size);
+
+    const std::uint16_t checksum = static_cast<std::uint16_t>(
+        byte_sum16(data, length) + ((var_size >> 8) & 0xFF) + (var_size & 0xFF) + 0x2D);
+    frame.tail = {0x00, 0x00, 0x2D, static_cast<unsigned char>(checksum),
+                  static_cast<unsigned char>(checksum >> 8)};
+    return frame;
+}
+
+std::vector<unsigned char> image_92s(const unsigned char* data, int length,
+                                     const std::array<unsigned char, 8>& name,
+                                     const std::array<char, 24>& date)
+{
+    const Ti92sFrame frame = frame_92s(data, length, name, date);
+    const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
+    std::vector<unsigned char> file(ti92s_head_size + size + ti92s_tail_size);
+    std::memcpy(file.data(), frame.head.data(), ti92s_head_size);
+    if (size != 0)
+        std::memcpy(file.data() + ti92s_head_size, data, size);
+    std::memcpy(file.data() + ti92s_head_size + size, frame.tail.data(), ti92s_tail_size);
+    return file;
+}
+
+int write_92s_file(const unsigned char* data, int length, const char* path)
+{
+    const std::time_t now = std::time(nullptr);
+    std::FILE* out = std::fopen(path, "wb");
+    if (out == nullptr)
+        return 1;
+
+    std::tm local{};
+    if (const std::tm* converted = std::localtime(&now))
+        local = *converted;
+    const Ti92sFrame frame = frame_92s(data, length, name_field(path), date_text(local));
+    const std::size_t size = static_cast<std::size_t>(length);
+
+    bool ok = std::fwrite(frame.head.data(), 1, frame.head.size(), out) == frame.head.size();
+    ok = ok && (size == 0 || std::fwrite(data, 1, size, out) == size);
+    ok = ok && std::fwrite(frame.tail.data(), 1, frame.tail.size(), out) == frame.tail.size();
+    // A buffered write can fail only at the flush, and fclose may still report success after it.
+    ok = ok && std::fflush(out) == 0 && !std::ferror(out);
+    if (std::fclose(out) != 0)
+        ok = false;
+    return ok ? 0 : 2;
+}

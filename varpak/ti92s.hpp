@@ -1,0 +1,45 @@
+// The TI-92 string-variable link file ("92S file"): the 88 bytes in front of the data, the five
+// behind it, the variable name taken from the output path, the dated comment, and the writer
+// that puts them in a file around the data.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+// The variable size (data + 00 00 2D) is a 16-bit field, so 65,532 data bytes is the most it holds.
+constexpr int max_92s_data = 65532;
+
+constexpr std::size_t ti92s_head_size = 88;  // offsets 0 to 87: everything before the data
+constexpr std::size_t ti92s_tail_size = 5;   // 00 00, the end tag 2D, the checksum
+
+struct Ti92sFrame {
+    std::array<unsigned char, ti92s_head_size> head;
+    std::array<unsigned char, ti92s_tail_size> tail;
+};
+
+// The bytes added as unsigned values into a 16-bit sum that wraps; 0 for a length of 0 or less.
+std::uint16_t byte_sum16(const unsigned char* data, int length);
+
+// The 8-byte name field: the last component of the path (after '/', '\' or ':'), at most eight
+// bytes of it, zero-padded, with the last '.' among them turned into a zero.
+std::array<unsigned char, 8> name_field(const char* path);
+
+// "Www Mmm ddd hh:mm:ss yyyy": the 24 characters of the comment's date, day right-aligned in three.
+std::array<char, 24> date_text(const std::tm& local);
+
+// Everything around the data, for a data length of 0 to 65,532.
+Ti92sFrame frame_92s(const unsigned char* data, int length, const std::array<unsigned char, 8>& name,
+                     const std::array<char, 24>& date);
+
+// The whole file in memory: the frame around the data (for tests and fuzzing; the writer streams).
+std::vector<unsigned char> image_92s(const unsigned char* data, int length,
+                                     const std::array<unsigned char, 8>& name,
+                                     const std::array<char, 24>& date);
+
+// Creates the file at path and writes the data into it as a string variable named after the path,
+// dated with the local time. 0: written and closed; 1: the file cannot be created, nothing written;
+// 2: a write or the close failed, so the file is incomplete.
+int write_92s_file(const unsigned char* data, int length, const char* path);

@@ -1,0 +1,89 @@
+// The link software's own file library reads what varpak writes: one TI-92 string variable in
+// folder "main", named after the output file, with the data and a checksum it agrees with.
+#include "kit_test.hpp"
+
+#include <gtest/gtest.h>
+#include <glib.h>
+// The library's headers are C and use the C keyword restrict.
+#define restrict __restrict
+#include <tifiles.h>
+#undef restrict
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The library reports a bad checksum only as a logged warning and still returns success.
+std::vector<std::string> library_warnings;
+
+void keep_warning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
+{
+    library_warnings.emplace_back(message != nullptr ? message : "");
+}
+
+class TifilesPeer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        tifiles_library_init();
+        g_log_set_handler("tifiles", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
+                          keep_warning, nullptr);
+    }
+    static void TearDownTestSuite() { tifiles_library_exit(); }
+};
+
+TEST_F(TifilesPeer, ReadsEveryLengthAsOneStringVariable)
+{
+    const std::size_t lengths[] = {0, 1, 3, 255, 256, 4096, 65531, 65532};
+    for (const std::size_t length : lengths) {
+        TempDir dir;
+        const Bytes data = random_bytes(length, static_cast<std::uint32_t>(length) + 1);
+        write_file(dir / "in.bin", data);
+        const auto r = run(program("varpak", VARPAK_PATH), {dir / "in.bin", dir / "Data42.92s"});
+        ASSERT_EQ(r.status, 0) << r.out;
+
+        library_warnings.clear();
+        FileContent* content = tifiles_content_create_regular(CALC_TI92);
+        ASSERT_NE(content, nullptr);
+        const std::string path = dir / "Data42.92s";
+        ASSERT_EQ(tifiles_file_read_regular(path.c_str(), content), 0) << length;
+        EXPECT_TRUE(library_warnings.empty()) << length << ": " << library_warnings.front();
+        EXPECT_EQ(content->checksum, content->stored_checksum) << length;
+        ASSERT_EQ(content->num_entries, 1u) << length;
+
+        const VarEntry* entry = content->entries[0];
+        EXPECT_STREQ(entry->folder, "main");
+        EXPECT_STREQ(entry->name, "Data42");
+        EXPECT_EQ(entry->type, 0x0C);
+        // The variable's content as the calculator holds it: size (big-endian), data, 00 00 2D.
+        Bytes expected = {static_cast<unsigned char>((length + 3) >> 8),
+                          static_cast<unsigned char>(length + 3)};
+        expected.insert(expected.end(), data.begin(), data.end());
+        expected.insert(expected.end(), {0x00, 0x00, 0x2D});
+        ASSERT_EQ(entry->size, expected.size()) << length;
+        EXPECT_EQ(Bytes(entry->data, entry->data + entry->size), expected) << length;
+        tifiles_content_delete_regular(content);
+    }
+}
+
+// Proves that the warning above is caught: the same library, one checksum byte off.
+TEST_F(TifilesPeer, WarnsOfABrokenChecksum)
+{
+    TempDir dir;
+    write_file(dir / "in.bin", "abc");
+    ASSERT_EQ(run(program("varpak", VARPAK_PATH), {dir / "in.bin", dir / "abc.92s"}).status, 0);
+    Bytes file = read_file(dir / "abc.92s");
+    file.back() ^= 0x01;
+    write_file(dir / "abc.92s", file);
+
+    library_warnings.clear();
+    FileContent* content = tifiles_content_create_regular(CALC_TI92);
+    const std::string path = dir / "abc.92s";
+    tifiles_file_read_regular(path.c_str(), content);
+    EXPECT_FALSE(library_warnings.empty());
+    tifiles_content_delete_regular(content);
+}
+
+}  // namespace

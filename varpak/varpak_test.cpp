@@ -1,0 +1,157 @@
+// varpak run end to end in a temp folder: its messages, exit statuses and the files it writes.
+#include "kit_test.hpp"
+#include "ti92s.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+const std::string banner = "Converting BIN file to Str file...\nUsage: varpak input_file output_file\n";
+
+std::string varpak()
+{
+    return program("varpak", VARPAK_PATH);
+}
+
+// The file varpak should write for data and output name, with the date it actually wrote.
+Bytes expected_file(const Bytes& data, const char* name, const Bytes& written)
+{
+    std::array<char, 24> date{};
+    if (written.size() >= 56)
+        std::copy(written.begin() + 32, written.begin() + 56, date.begin());
+    return image_92s(data.data(), static_cast<int>(data.size()), name_field(name), date);
+}
+
+TEST(Varpak, PacksDataOfEveryLength)
+{
+    Bytes every_value(256);
+    for (int i = 0; i < 256; i++)
+        every_value[i] = static_cast<unsigned char>(i);  // 0A, 0D, 1A and 00 among them
+    const Bytes cases[] = {{}, {'a', 'b', 'c'}, every_value, Bytes(max_92s_data, 0xFF)};
+    for (const auto& data : cases) {
+        TempDir dir;
+        write_file(dir / "in.bin", data);
+        const auto r = run(varpak(), {dir / "in.bin", dir / "OUT.92S"});
+        EXPECT_EQ(r.out, banner + "92S file created !\n");
+        EXPECT_EQ(r.status, 0);
+        const Bytes written = read_file(dir / "OUT.92S");
+        EXPECT_EQ(written.size(), data.size() + 93);
+        EXPECT_EQ(written, expected_file(data, "OUT.92S", written)) << data.size() << " bytes";
+        EXPECT_EQ(read_file(dir / "in.bin"), data);
+    }
+}
+
+TEST(Varpak, DatesTheCommentWithTheLocalTimeOfTheRun)
+{
+    TempDir dir;
+    write_file(dir / "in.bin", "abc");
+    // Five and a half hours east of UTC: a zone whose offset shows in the hours and the minutes.
+    const std::time_t before = std::time(nullptr);
+    const auto r = run(varpak(), {dir / "in.bin", dir / "ABC.92S"}, with_env({"TZ=KIT-5:30"}));
+    const std::time_t after = std::time(nullptr);
+    ASSERT_EQ(r.status, 0);
+    const Bytes written = read_file(dir / "ABC.92S");
+    ASSERT_EQ(written.size(), 96u);
+    const std::string date(written.begin() + 32, written.begin() + 56);
+
+    bool matched = false;
+    for (std::time_t t = before; t <= after && !matched; t++) {
+        const std::time_t shifted = t + 5 * 3600 + 30 * 60;
+        const std::tm* local = std::gmtime(&shifted);
+        ASSERT_NE(local, nullptr);
+        const auto text = date_text(*local);
+        matched = date == std::string(text.begin(), text.end());
+    }
+    EXPECT_TRUE(matched) << "date text \"" << date << "\"";
+    EXPECT_EQ(written, expected_file({'a', 'b', 'c'}, "ABC.92S", written));
+}
+
+TEST(Varpak, ReplacesALongerExistingOutputAndIgnoresExtraArguments)
+{
+    TempDir dir;
+    write_file(dir / "in.bin", "xy");
+    write_file(dir / "out.92s", Bytes(5000, 0x55));
+    const auto r = run(varpak(), {dir / "in.bin", dir / "out.92s", "third", "fourth"});
+    EXPECT_EQ(r.out, banner + "92S file created !\n");
+    EXPECT_EQ(r.status, 0);
+    const Bytes written = read_file(dir / "out.92s");
+    EXPECT_EQ(written, expected_file({'x', 'y'}, "out.92s", written));
+}
+
+TEST(Varpak, SamePathAsInputAndOutputPacksTheOldContent)
+{
+    TempDir dir;
+    write_file(dir / "same", "old");
+    const auto r = run(varpak(), {dir / "same", dir / "same"});
+    EXPECT_EQ(r.status, 0);
+    const Bytes written = read_file(dir / "same");
+    EXPECT_EQ(written, expected_file({'o', 'l', 'd'}, "same", written));
+}
+
+struct FailureCase {
+    const char* what;
+    std::vector<std::string> args;  // "@" stands for the temp folder
+    std::string message;            // after the banner; "@" as above
+    bool output_untouched;          // an existing output keeps its bytes
+};
+
+std::string with_dir(std::string text, const TempDir& dir)
+{
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;)
+        text.replace(at, 1, dir.path.string());
+    return text;
+}
+
+TEST(Varpak, FailuresPrintOneLineAndExitWithStatusOne)
+{
+    const FailureCase cases[] = {
+        {"no arguments", {}, "Error : arguments\n", true},
+        {"one argument", {"@/in65533"}, "Error : arguments\n", true},
+        {"missing input", {"@/NOFILE.BIN", "@/out"}, "Error : can't open @/NOFILE.BIN \n", true},
+        {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", true},
+        {"one byte too long", {"@/in65533", "@/out"}, "Error : @/in65533 is larger than 65532 bytes\n", true},
+        {"64 KiB", {"@/in65536", "@/out"}, "Error : @/in65536 is larger than 65532 bytes\n", true},
+        {"longer than the buffer", {"@/in70000", "@/out"}, "Error : @/in70000 is larger than 65532 bytes\n", true},
+        {"output folder missing", {"@/in3", "@/missing/out"}, "Error when creating 92S file\n", true},
+        {"full device", {"@/in3", "/dev/full"}, "Error when creating 92S file\n", true},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::filesystem::create_directory(dir.path / "folder");
+        write_file(dir / "in3", "abc");
+        for (std::size_t size : {65533u, 65536u, 70000u})
+            write_file(dir / ("in" + std::to_string(size)), Bytes(size, 0x11));
+        write_file(dir / "out", "previous contents");
+
+        std::vector<std::string> args;
+        for (const auto& a : c.args)
+            args.push_back(with_dir(a, dir));
+        const auto r = run(varpak(), args);
+        EXPECT_EQ(r.out, banner + with_dir(c.message, dir)) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(r.status, 1) << c.what;
+        if (c.output_untouched) {
+            const Bytes old = read_file(dir / "out");
+            EXPECT_EQ(std::string(old.begin(), old.end()), "previous contents") << c.what;
+        }
+        EXPECT_EQ(read_file(dir / "in3"), Bytes({'a', 'b', 'c'})) << c.what;
+    }
+}
+
+TEST(Varpak, InputBufferThatCannotBeAllocated)
+{
+    if (built_with_asan() || foreign_programs())
+        GTEST_SKIP() << "the sanitizer's or wine's allocator ignores the preloaded malloc";
+    TempDir dir;
+    write_file(dir / "in", "abc");
+    const auto r = run(varpak(), {dir / "in", dir / "out"},
+                       with_env({"LD_PRELOAD=" + fail_malloc_library(), "FAIL_MALLOC_SIZE=65536"}));
+    EXPECT_EQ(r.out, banner + "Error : memory\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "out"));
+}
+
+}  // namespace
