@@ -131,6 +131,22 @@ RunResult run(const std::string& program_path, const std::vector<std::string>& a
     return result;
 }
 
+std::string in_dir(std::string text, const TempDir& dir)
+{
+    const std::string path = dir.path.string();
+    for (std::size_t at = 0; (at = text.find('@', at)) != std::string::npos; at += path.size())
+        text.replace(at, 1, path);
+    return text;
+}
+
+std::vector<std::string> in_dir(const std::vector<std::string>& words, const TempDir& dir)
+{
+    std::vector<std::string> expanded;
+    for (const auto& word : words)
+        expanded.push_back(in_dir(word, dir));
+    return expanded;
+}
+
 Bytes read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -159,6 +175,15 @@ Bytes random_bytes(std::size_t count, std::uint32_t seed)
     for (auto& byte : bytes)
         byte = static_cast<unsigned char>(generator() >> 24);
     return bytes;
+}
+
+Bytes grayscale_file(unsigned width, unsigned height, const Bytes& plane1, const Bytes& plane2)
+{
+    Bytes file = {'D', 'M', 'R', 'B', 0x02, 0x00, static_cast<unsigned char>(width),
+                  static_cast<unsigned char>(height), 0x00};
+    file.insert(file.end(), plane1.begin(), plane1.end());
+    file.insert(file.end(), plane2.begin(), plane2.end());
+    return file;
 }
 
 std::string fail_malloc_library()

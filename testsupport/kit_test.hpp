@@ -41,10 +41,17 @@ RunOptions with_env(std::vector<std::string> env);
 RunResult run(const std::string& program_path, const std::vector<std::string>& args,
               const RunOptions& options = {});
 
+// text with every '@' replaced by the folder's path, for tables of cases written before the folder.
+std::string in_dir(std::string text, const TempDir& dir);
+std::vector<std::string> in_dir(const std::vector<std::string>& words, const TempDir& dir);
+
 Bytes read_file(const std::string& path);
 void write_file(const std::string& path, const Bytes& bytes);
 void write_file(const std::string& path, const std::string& text);
 Bytes random_bytes(std::size_t count, std::uint32_t seed);
+
+// A two-plane grayscale image file: header (width at byte 6, height at byte 7), plane 1, plane 2.
+Bytes grayscale_file(unsigned width, unsigned height, const Bytes& plane1, const Bytes& plane2);
 
 // Path of the LD_PRELOAD library whose malloc fails for one request size (FAIL_MALLOC_SIZE).
 std::string fail_malloc_library();

@@ -98,13 +98,6 @@ struct FailureCase {
     bool output_untouched;          // an existing output keeps its bytes
 };
 
-std::string with_dir(std::string text, const TempDir& dir)
-{
-    for (std::size_t at; (at = text.find('@')) != std::string::npos;)
-        text.replace(at, 1, dir.path.string());
-    return text;
-}
-
 TEST(Varpak, FailuresPrintOneLineAndExitWithStatusOne)
 {
     const FailureCase cases[] = {
@@ -126,11 +119,8 @@ TEST(Varpak, FailuresPrintOneLineAndExitWithStatusOne)
             write_file(dir / ("in" + std::to_string(size)), Bytes(size, 0x11));
         write_file(dir / "out", "previous contents");
 
-        std::vector<std::string> args;
-        for (const auto& a : c.args)
-            args.push_back(with_dir(a, dir));
-        const auto r = run(varpak(), args);
-        EXPECT_EQ(r.out, banner + with_dir(c.message, dir)) << c.what;
+        const auto r = run(varpak(), in_dir(c.args, dir));
+        EXPECT_EQ(r.out, banner + in_dir(c.message, dir)) << c.what;
         EXPECT_EQ(r.err, "") << c.what;
         EXPECT_EQ(r.status, 1) << c.what;
         if (c.output_untouched) {

@@ -1,0 +1,69 @@
+// Loading image files into the input buffer, and where the view puts the two planes.
+#include "grayscale.hpp"
+#include "kit_test.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+unsigned char* no_buffer()
+{
+    return nullptr;
+}
+
+TEST(LoadGrayscaleImage, Outcomes)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.path / "folder");
+    EXPECT_EQ(load_grayscale_image((dir / "missing").c_str(), plain_input_buffer).outcome,
+              LoadOutcome::cannot_open);
+    EXPECT_EQ(load_grayscale_image((dir / "folder").c_str(), plain_input_buffer).outcome,
+              LoadOutcome::cannot_read);
+    write_file(dir / "image", "0123456789");
+    const LoadedInput none = load_grayscale_image((dir / "image").c_str(), no_buffer);
+    EXPECT_EQ(none.outcome, LoadOutcome::no_memory);
+    EXPECT_FALSE(none.buffer);
+
+    const LoadedInput empty_file = [&] {
+        write_file(dir / "empty", Bytes{});
+        return load_grayscale_image((dir / "empty").c_str(), plain_input_buffer);
+    }();
+    EXPECT_EQ(empty_file.outcome, LoadOutcome::loaded);
+    EXPECT_EQ(empty_file.length, 0u);
+}
+
+TEST(LoadGrayscaleImage, ReadsTheFirst64KiB)
+{
+    TempDir dir;
+    const Bytes contents = random_bytes(70000, 7);
+    write_file(dir / "long", contents);
+    const LoadedInput input = load_grayscale_image((dir / "long").c_str(), plain_input_buffer);
+    ASSERT_EQ(input.outcome, LoadOutcome::loaded);
+    ASSERT_EQ(input.length, input_buffer_size);
+    EXPECT_EQ(std::memcmp(input.buffer.get(), contents.data(), input_buffer_size), 0);
+}
+
+TEST(GrayscaleView, PlanesFollowTheHeader)
+{
+    struct Case {
+        unsigned width, height;
+    };
+    const Case cases[] = {{0, 0}, {0, 200}, {200, 0}, {3, 2}, {30, 128}, {255, 128}, {201, 163}};
+    for (const auto& c : cases) {
+        const Bytes file = grayscale_file(c.width, c.height, {}, {});
+        const GrayscaleImage image = grayscale_view(file.data());
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_EQ(image.plane1, file.data() + 9);
+        EXPECT_EQ(image.plane2, file.data() + 9 + c.width * c.height);
+    }
+    EXPECT_TRUE(fits_input_buffer(201, 163));   // plane 2 ends at offset 65,534
+    EXPECT_TRUE(fits_input_buffer(255, 128));
+    EXPECT_FALSE(fits_input_buffer(255, 129));
+    EXPECT_FALSE(fits_input_buffer(255, 255));
+    EXPECT_EQ(grayscale_file_size(30, 128), 7689u);
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// The big-sprite layout: the height, the width in 16-pixel columns, then each row as columns of
+// four bytes: plane 2's 16-pixel word, then plane 1's, each big-endian. An odd width ends every
+// row with a half column whose missing bytes are zero.
+#pragma once
+
+#include <cstddef>
+
+#include "grayscale.hpp"
+
+constexpr std::size_t max_big_sprite_row = 512;  // 128 columns of 4 bytes, for a width of 255
+
+// Columns of 16 pixels: half the width in bytes, an odd width rounded up.
+constexpr unsigned big_sprite_columns(unsigned width)
+{
+    return (width + 1) / 2;
+}
+
+// Writes row r of the image in big-sprite order into out (4 bytes a column); returns its length.
+std::size_t big_sprite_row(const GrayscaleImage& image, unsigned row, unsigned char* out);

@@ -1,0 +1,127 @@
+// pelbrix run end to end in a temp folder: messages, exit statuses and the big-sprite files.
+#include "big_sprite.hpp"
+#include "kit_test.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string banner =
+    "Converting Dunmere BIN file to BIN file compatible with Moxkit's HugeBlit...\n"
+    "Don't use any compression & use only 2 plane !\n"
+    "Usage: pelbrix input_file output_file\n";
+
+std::string pelbrix()
+{
+    return program("pelbrix", PELBRIX_PATH);
+}
+
+TEST(Pelbrix, WorkedExampleThreeByTwo)
+{
+    TempDir dir;
+    write_file(dir / "face.bin", grayscale_file(3, 2, {0x10, 0x11, 0x12, 0x13, 0x14, 0x15},
+                                                {0x20, 0x21, 0x22, 0x23, 0x24, 0x25}));
+    const auto r = run(pelbrix(), {dir / "face.bin", dir / "face.spr"});
+    EXPECT_EQ(r.out, banner + "Size : 3 x 2\nDone !\n");
+    EXPECT_EQ(r.status, 0);
+    const Bytes expected = {
+        0x02, 0x02,                                      // height, width in 16-pixel columns
+        0x20, 0x21, 0x10, 0x11, 0x22, 0x00, 0x12, 0x00,  // row 0
+        0x23, 0x24, 0x13, 0x14, 0x25, 0x00, 0x15, 0x00,  // row 1
+    };
+    EXPECT_EQ(read_file(dir / "face.spr"), expected);
+}
+
+TEST(Pelbrix, ConvertsEverySizeAndIgnoresTheUnusedBytes)
+{
+    struct Size {
+        unsigned width, height;
+    };
+    const Size sizes[] = {{0, 7}, {7, 0}, {1, 1}, {30, 128}, {255, 128}, {201, 163}, {2, 255}};
+    for (const auto& s : sizes) {
+        TempDir dir;
+        const std::size_t plane = static_cast<std::size_t>(s.width) * s.height;
+        Bytes file = grayscale_file(s.width, s.height, random_bytes(plane, 1), random_bytes(plane, 2));
+        Bytes expected = {static_cast<unsigned char>(s.height),
+                          static_cast<unsigned char>(big_sprite_columns(s.width))};
+        const GrayscaleImage image = grayscale_view(file.data());
+        unsigned char row[max_big_sprite_row];
+        for (unsigned r = 0; r < s.height; r++)
+            expected.insert(expected.end(), row, row + big_sprite_row(image, r, row));
+
+        // Header bytes 0-5 and 8, and whatever follows plane 2, play no part.
+        for (int i : {0, 1, 2, 3, 4, 5, 8})
+            file[i] = 0xEE;
+        file.insert(file.end(), 100, 0x5A);
+        write_file(dir / "in.bin", file);
+        const auto r = run(pelbrix(), {dir / "in.bin", dir / "out.spr", "ignored"});
+        EXPECT_EQ(r.out, banner + "Size : " + std::to_string(s.width) + " x " +
+                             std::to_string(s.height) + "\nDone !\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_file(dir / "out.spr"), expected) << s.width << "x" << s.height;
+    }
+}
+
+enum class OutputAfter { untouched, empty };
+
+struct FailureCase {
+    const char* what;
+    std::vector<std::string> args;  // "@" stands for the temp folder
+    std::string message;            // after the banner
+    OutputAfter output;             // what becomes of an existing @/out
+};
+
+TEST(Pelbrix, FailuresPrintOneLineAndExitWithStatusOne)
+{
+    const FailureCase cases[] = {
+        {"no arguments", {}, "Error : arguments\n", OutputAfter::untouched},
+        {"one argument", {"@/good"}, "Error : arguments\n", OutputAfter::untouched},
+        {"missing input", {"@/missing", "@/out"}, "Error : can't open @/missing \n", OutputAfter::untouched},
+        {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", OutputAfter::untouched},
+        {"output folder missing", {"@/good", "@/none/out"}, "Error : can't open @/none/out \n",
+         OutputAfter::untouched},
+        {"full device", {"@/good", "/dev/full"}, "Size : 3 x 2\nError : can't write /dev/full\n",
+         OutputAfter::untouched},
+        {"no header", {"@/seven", "@/out"}, "Error : @/seven is too short\n", OutputAfter::empty},
+        {"empty input", {"@/empty", "@/out"}, "Error : @/empty is too short\n", OutputAfter::empty},
+        {"planes cut short", {"@/short", "@/out"}, "Error : @/short is too short for a 3 x 2 image\n",
+         OutputAfter::empty},
+        {"beyond 64 KiB", {"@/huge", "@/out"}, "Error : a 255 x 129 image does not fit in 65536 bytes\n",
+         OutputAfter::empty},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::filesystem::create_directory(dir.path / "folder");
+        const Bytes good = grayscale_file(3, 2, Bytes(6, 1), Bytes(6, 2));
+        write_file(dir / "good", good);
+        write_file(dir / "seven", Bytes(good.begin(), good.begin() + 7));
+        write_file(dir / "empty", Bytes{});
+        write_file(dir / "short", Bytes(good.begin(), good.end() - 1));
+        write_file(dir / "huge", grayscale_file(255, 129, Bytes(255 * 129, 1), Bytes(255 * 129, 2)));
+        write_file(dir / "out", "previous contents");
+
+        const auto r = run(pelbrix(), in_dir(c.args, dir));
+        EXPECT_EQ(r.out, banner + in_dir(c.message, dir)) << c.what;
+        EXPECT_EQ(r.status, 1) << c.what;
+        const Bytes out = read_file(dir / "out");
+        EXPECT_EQ(std::string(out.begin(), out.end()),
+                  c.output == OutputAfter::empty ? "" : "previous contents")
+            << c.what;
+        EXPECT_EQ(read_file(dir / "good"), good) << c.what;
+    }
+}
+
+TEST(Pelbrix, InputBufferThatCannotBeAllocated)
+{
+    if (built_with_asan() || foreign_programs())
+        GTEST_SKIP() << "the sanitizer's or wine's allocator ignores the preloaded malloc";
+    TempDir dir;
+    write_file(dir / "in", grayscale_file(1, 1, {1}, {2}));
+    const auto r = run(pelbrix(), {dir / "in", dir / "out"},
+                       with_env({"LD_PRELOAD=" + fail_malloc_library(), "FAIL_MALLOC_SIZE=65536"}));
+    EXPECT_EQ(r.out, banner + "Error : memory\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "out"));
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// tessor: cuts a 240 x 128 two-plane grayscale image into 16 x 16 tiles and writes each distinct
+// tile once, as 64-byte records in the order the tiles first appear, left to right, top to bottom.
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "grayscale.hpp"
+#include "tiles.hpp"
+
+static TileTable tile_table;
+
+// Short of memory, the run ends here and now: the line goes straight to standard error, and
+// nothing buffered on standard output is flushed.
+static unsigned char* guarded_input_buffer()
+{
+    unsigned char* buffer = plain_input_buffer();
+    if (buffer == nullptr) {
+        static const char fatal[] = "Fatal: malloc returned NULL\r\n";
+        std::fwrite(fatal, 1, sizeof fatal - 1, stderr);
+        std::_Exit(1);
+    }
+    return buffer;
+}
+
+int main(int argc, char** argv)
+{
+    std::printf("Converting Dunmere BIN file to BIN file compatible with Tylorn...\n");
+    std::printf("Don't use any compression & use only 2 plane !\n");
+    std::printf("Usage: tessor input_file output_file\n");
+    if (argc <= 2) {
+        std::printf("Error : arguments\n");
+        return 1;
+    }
+    const char* input_path = argv[1];
+    const char* output_path = argv[2];
+
+    LoadedInput input = load_grayscale_image(input_path, guarded_input_buffer);
+    if (input.outcome == LoadOutcome::cannot_open) {
+        std::printf("Error : can't open %s \n", input_path);
+        return 1;
+    }
+    if (input.outcome != LoadOutcome::loaded) {
+        std::printf("Error : can't read %s\n", input_path);
+        return 1;
+    }
+
+    std::FILE* out = std::fopen(output_path, "wb");
+    if (out == nullptr) {
+        std::printf("Error : can't open %s \n", output_path);
+        return 1;
+    }
+
+    // The output exists from here on, so a refused image leaves it empty.
+    if (input.length < grayscale_size_bytes) {
+        std::printf("Error : %s is too short\n", input_path);
+        std::fclose(out);
+        return 1;
+    }
+    const GrayscaleImage image = grayscale_view(input.buffer.get());
+    if (image.width != tile_image_width || image.height != tile_image_height) {
+        std::printf("Error : illegal size (Must be 240*128)\n");
+        std::fclose(out);
+        return 1;
+    }
+    if (input.length < grayscale_file_size(tile_image_width, tile_image_height)) {
+        std::printf("Error : %s is too short for a %u x %u image\n", input_path, tile_image_width,
+                    tile_image_height);
+        std::fclose(out);
+        return 1;
+    }
+    std::printf("Size : %u x %u\n", tile_image_width, tile_image_height);
+
+    for (unsigned ty = 0; ty < tiles_down; ty++)
+        for (unsigned tx = 0; tx < tiles_across; tx++)
+            add_tile(tile_table, cut_tile(image, tx, ty));
+    std::printf("%u tiles.\n", static_cast<unsigned>(tile_table.count));
+
+    const bool written = std::fwrite(tile_table.records, sizeof(TileRecord), tile_table.count, out) ==
+                         tile_table.count;
+    input.buffer.reset();
+    if (!close_output(out) || !written) {
+        std::printf("Error : can't write %s\n", output_path);
+        return 1;
+    }
+    std::printf("Done !\n");
+    return 0;
+}

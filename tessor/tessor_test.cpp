@@ -1,0 +1,195 @@
+// tessor run end to end in a temp folder: tile counts, record order, refusals and messages.
+#include "kit_test.hpp"
+#include "tiles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const std::string banner =
+    "Converting Dunmere BIN file to BIN file compatible with Tylorn...\n"
+    "Don't use any compression & use only 2 plane !\n"
+    "Usage: tessor input_file output_file\n";
+
+std::string tessor()
+{
+    return program("tessor", TESSOR_PATH);
+}
+
+using Tile = std::array<unsigned char, 64>;  // a record: 16 rows of plane-2 word, plane-1 word
+
+// A 240 x 128 image whose tile k (column k mod 15, row k div 15) is tile_at(k).
+Bytes tiled_image(const std::function<Tile(unsigned)>& tile_at)
+{
+    Bytes plane1(3840), plane2(3840);
+    for (unsigned k = 0; k < 120; k++) {
+        const Tile t = tile_at(k);
+        const unsigned tx = k % 15, ty = k / 15;
+        for (unsigned r = 0; r < 16; r++) {
+            const unsigned o = (16 * ty + r) * 30 + 2 * tx;
+            plane2[o] = t[4 * r];
+            plane2[o + 1] = t[4 * r + 1];
+            plane1[o] = t[4 * r + 2];
+            plane1[o + 1] = t[4 * r + 3];
+        }
+    }
+    return grayscale_file(30, 128, plane1, plane2);
+}
+
+Tile random_tile(unsigned seed)
+{
+    Tile t;
+    const Bytes bytes = random_bytes(64, seed);
+    std::copy(bytes.begin(), bytes.end(), t.begin());
+    return t;
+}
+
+Tile with_byte(Tile t, unsigned offset, unsigned char value)
+{
+    t[offset] = value;
+    return t;
+}
+
+// Left to right reversed: each row's 16-pixel words bit-reversed.
+Tile mirrored(const Tile& t)
+{
+    auto reverse = [](unsigned char b) {
+        unsigned char r = 0;
+        for (int i = 0; i < 8; i++)
+            r = static_cast<unsigned char>((r << 1) | ((b >> i) & 1));
+        return r;
+    };
+    Tile m;
+    for (unsigned r = 0; r < 16; r++)
+        for (unsigned word = 0; word < 2; word++) {
+            m[4 * r + 2 * word] = reverse(t[4 * r + 2 * word + 1]);
+            m[4 * r + 2 * word + 1] = reverse(t[4 * r + 2 * word]);
+        }
+    return m;
+}
+
+Bytes records(const std::vector<Tile>& tiles)
+{
+    Bytes bytes;
+    for (const Tile& t : tiles)
+        bytes.insert(bytes.end(), t.begin(), t.end());
+    return bytes;
+}
+
+struct TileSetCase {
+    const char* what;
+    std::function<Tile(unsigned)> tile_at;
+    std::vector<Tile> expected;  // the records, in the order of first appearance
+};
+
+TEST(Tessor, KeepsEachDistinctTileOnceInOrderOfFirstAppearance)
+{
+    const Tile zero{};
+    const Tile a = random_tile(1), b = random_tile(2);
+    const Tile one_pixel = with_byte(zero, 37, 0x10);
+    const Tile plane1_only = with_byte(zero, 4 * 7 + 2, 0x80);  // same byte position, plane 1
+    const Tile plane2_only = with_byte(zero, 4 * 7 + 0, 0x80);  // and plane 2
+    std::vector<Tile> all;
+    for (unsigned k = 0; k < 120; k++)
+        all.push_back(random_tile(100 + k));
+
+    const TileSetCase cases[] = {
+        {"all zero", [&](unsigned) { return zero; }, {zero}},
+        {"all different", [&](unsigned k) { return all[k]; }, all},
+        {"repeated", [&](unsigned k) { return k % 3 == 0 ? b : a; }, {b, a}},
+        {"one pixel apart", [&](unsigned k) { return k == 57 ? one_pixel : zero; }, {zero, one_pixel}},
+        {"one plane apart",
+         [&](unsigned k) { return k == 9 ? plane2_only : k == 5 || k == 100 ? plane1_only : zero; },
+         {zero, plane1_only, plane2_only}},
+        {"mirror images", [&](unsigned k) { return k % 2 ? mirrored(a) : a; }, {a, mirrored(a)}},
+        {"a repeat in the last place", [&](unsigned k) { return k == 119 ? all[3] : all[k]; },
+         std::vector<Tile>(all.begin(), all.end() - 1)},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        Bytes image = tiled_image(c.tile_at);
+        for (int i : {0, 1, 2, 3, 4, 5, 8})  // bytes the program never looks at
+            image[i] = 0xC3;
+        image.insert(image.end(), 5000, 0x77);
+        write_file(dir / "in.bin", image);
+        const auto r = run(tessor(), {dir / "in.bin", dir / "tiles.bin", "ignored"});
+        EXPECT_EQ(r.out, banner + "Size : 30 x 128\n" + std::to_string(c.expected.size()) +
+                             " tiles.\nDone !\n")
+            << c.what;
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(read_file(dir / "tiles.bin"), records(c.expected)) << c.what;
+    }
+}
+
+enum class OutputAfter { untouched, empty };
+
+struct FailureCase {
+    const char* what;
+    std::vector<std::string> args;  // "@" stands for the temp folder
+    std::string message;            // after the banner
+    OutputAfter output;             // what becomes of an existing @/out
+};
+
+TEST(Tessor, FailuresPrintOneLineAndExitWithStatusOne)
+{
+    const FailureCase cases[] = {
+        {"no arguments", {}, "Error : arguments\n", OutputAfter::untouched},
+        {"one argument", {"@/good"}, "Error : arguments\n", OutputAfter::untouched},
+        {"missing input", {"@/missing", "@/out"}, "Error : can't open @/missing \n", OutputAfter::untouched},
+        {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", OutputAfter::untouched},
+        {"output folder missing", {"@/good", "@/none/out"}, "Error : can't open @/none/out \n",
+         OutputAfter::untouched},
+        {"full device", {"@/good", "/dev/full"}, "Size : 30 x 128\n1 tiles.\nError : can't write /dev/full\n",
+         OutputAfter::untouched},
+        {"no header", {"@/seven", "@/out"}, "Error : @/seven is too short\n", OutputAfter::empty},
+        {"width in pixels", {"@/w240", "@/out"}, "Error : illegal size (Must be 240*128)\n", OutputAfter::empty},
+        {"one row short", {"@/h127", "@/out"}, "Error : illegal size (Must be 240*128)\n", OutputAfter::empty},
+        {"one byte narrow", {"@/w29", "@/out"}, "Error : illegal size (Must be 240*128)\n", OutputAfter::empty},
+        {"empty image", {"@/w0", "@/out"}, "Error : illegal size (Must be 240*128)\n", OutputAfter::empty},
+        {"planes cut short", {"@/short", "@/out"}, "Error : @/short is too short for a 30 x 128 image\n",
+         OutputAfter::empty},
+        {"header alone", {"@/header", "@/out"}, "Error : @/header is too short for a 30 x 128 image\n",
+         OutputAfter::empty},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::filesystem::create_directory(dir.path / "folder");
+        const Bytes good = grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0));
+        write_file(dir / "good", good);
+        write_file(dir / "seven", Bytes(good.begin(), good.begin() + 7));
+        write_file(dir / "short", Bytes(good.begin(), good.end() - 1));
+        write_file(dir / "header", Bytes(good.begin(), good.begin() + 9));
+        write_file(dir / "w240", grayscale_file(240, 128, Bytes(30720, 0), Bytes(30720, 0)));
+        write_file(dir / "h127", grayscale_file(30, 127, Bytes(3810, 0), Bytes(3810, 0)));
+        write_file(dir / "w29", grayscale_file(29, 128, Bytes(3712, 0), Bytes(3712, 0)));
+        write_file(dir / "w0", grayscale_file(0, 0, {}, {}));
+        write_file(dir / "out", "previous contents");
+
+        const auto r = run(tessor(), in_dir(c.args, dir));
+        EXPECT_EQ(r.out, banner + in_dir(c.message, dir)) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(r.status, 1) << c.what;
+        const Bytes out = read_file(dir / "out");
+        EXPECT_EQ(std::string(out.begin(), out.end()),
+                  c.output == OutputAfter::empty ? "" : "previous contents")
+            << c.what;
+        EXPECT_EQ(read_file(dir / "good"), good) << c.what;
+    }
+}
+
+TEST(Tessor, InputBufferThatCannotBeAllocatedEndsTheRunAtOnce)
+{
+    if (built_with_asan() || foreign_programs())
+        GTEST_SKIP() << "the sanitizer's or wine's allocator ignores the preloaded malloc";
+    TempDir dir;
+    write_file(dir / "in", grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0)));
+    const auto r = run(tessor(), {dir / "in", dir / "out"},
+                       with_env({"LD_PRELOAD=" + fail_malloc_library(), "FAIL_MALLOC_SIZE=65536"}));
+    EXPECT_EQ(r.err, "Fatal: malloc returned NULL\r\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "out"));
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Tiles of a 240 x 128 two-plane image: 15 x 8 tiles of 16 x 16 pixels, each a 64-byte record of
+// 16 rows of four bytes (plane 2's 16-pixel word, then plane 1's), kept once each in a fixed table
+// in the order they first appear.
+#pragma once
+
+#include <cstdint>
+
+#include "grayscale.hpp"
+
+constexpr unsigned tile_image_width = 30;  // bytes per plane row: 240 pixels
+constexpr unsigned tile_image_height = 128;
+constexpr unsigned tiles_across = 15;
+constexpr unsigned tiles_down = 8;
+constexpr unsigned tile_record_size = 64;
+
+struct TileRecord {
+    unsigned char bytes[tile_record_size];
+};
+
+// Room for more tiles than one image has (120), so the table never fills.
+struct TileTable {
+    TileRecord records[256];
+    std::uint32_t count;
+};
+
+// The record of tile (tx, ty) of a 30 x 128 image: tile column tx 0-14, tile row ty 0-7.
+TileRecord cut_tile(const GrayscaleImage& image, unsigned tx, unsigned ty);
+
+// Exact equality of all 64 bytes: a mirror image or a one-pixel change is another tile.
+bool same_tile(TileRecord a, TileRecord b);
+
+// Appends the tile unless an equal one is in the table already.
+void add_tile(TileTable& table, TileRecord tile);
