@@ -71,15 +71,14 @@ RunOptions with_env(std::vector<std::string> env)
     return options;
 }
 
-RunResult run(const std::string& program_path, const std::vector<std::string>& args,
-              const RunOptions& options)
+static RunResult run_with(const std::string& runner, const std::string& program_path,
+                          const std::vector<std::string>& args, const RunOptions& options)
 {
     TempDir capture;
     const std::string out_path = capture / "stdout";
     const std::string err_path = capture / "stderr";
 
     std::vector<std::string> words = options.wrapper;
-    std::string runner = env_or("KIT_RUNNER", "");
     if (!runner.empty()) {
         std::istringstream split(runner);
         for (std::string word; split >> word;)
@@ -145,6 +144,18 @@ std::vector<std::string> in_dir(const std::vector<std::string>& words, const Tem
     for (const auto& word : words)
         expanded.push_back(in_dir(word, dir));
     return expanded;
+}
+
+RunResult run(const std::string& program_path, const std::vector<std::string>& args,
+              const RunOptions& options)
+{
+    return run_with(env_or("KIT_RUNNER", ""), program_path, args, options);
+}
+
+RunResult run_native(const std::string& tool_path, const std::vector<std::string>& args,
+                     const RunOptions& options)
+{
+    return run_with("", tool_path, args, options);
 }
 
 Bytes read_file(const std::string& path)

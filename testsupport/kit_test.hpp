@@ -38,8 +38,13 @@ bool foreign_programs();
 
 RunOptions with_env(std::vector<std::string> env);
 
+// Runs one of the kit's programs, behind KIT_RUNNER when that is set.
 RunResult run(const std::string& program_path, const std::vector<std::string>& args,
               const RunOptions& options = {});
+
+// Runs a tool of this machine (an assembler, say), never behind KIT_RUNNER.
+RunResult run_native(const std::string& tool_path, const std::vector<std::string>& args,
+                     const RunOptions& options = {});
 
 // text with every '@' replaced by the folder's path, for tables of cases written before the folder.
 std::string in_dir(std::string text, const TempDir& dir);

@@ -1,0 +1,76 @@
+// The directive text: the worked example, the decimal conversion at every digit count, bytes.
+#include "dc_text.hpp"
+#include "kit_test.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+std::string text_of(const Bytes& data)
+{
+    std::string text(dc_text_bound(data.size()), '\0');
+    text.resize(dc_text(data.data(), data.size(), text.data()));
+    return text;
+}
+
+Bytes big_endian_words(const std::vector<std::uint32_t>& words)
+{
+    Bytes bytes;
+    for (const std::uint32_t w : words)
+        bytes.insert(bytes.end(), {static_cast<unsigned char>(w >> 24), static_cast<unsigned char>(w >> 16),
+                                   static_cast<unsigned char>(w >> 8), static_cast<unsigned char>(w)});
+    return bytes;
+}
+
+TEST(DcText, WorkedExampleOfThirtyFiveBytes)
+{
+    Bytes data(35);
+    for (unsigned i = 0; i < 35; i++)
+        data[i] = static_cast<unsigned char>(i);
+    EXPECT_EQ(text_of(data),
+              " dc.l 66051,67438087,134810123,202182159,269554195,336926231,404298267,471670303\r\n"
+              " dc.b 32\r\n"
+              " dc.b 33\r\n"
+              " dc.b 34\r\n");
+}
+
+TEST(DcText, LongWordsAtEveryDigitCount)
+{
+    const std::vector<std::vector<std::uint32_t>> records = {
+        {0, 1, 9, 10, 99, 100, 999, 1000},
+        {9999, 10000, 99999, 100000, 999999, 1000000, 9999999, 10000000},
+        {99999999, 100000000, 999999999, 1000000000, 2147483647, 2147483648u, 4294967294u, 4294967295u},
+    };
+    for (const auto& words : records) {
+        std::string expected = " dc.l ";
+        for (std::size_t i = 0; i < words.size(); i++)
+            expected += std::to_string(words[i]) + (i + 1 < words.size() ? "," : "\r\n");
+        EXPECT_EQ(text_of(big_endian_words(words)), expected);
+    }
+}
+
+TEST(DcText, ByteLinesForEveryValue)
+{
+    Bytes data(31);
+    for (unsigned first : {0u, 31u, 62u, 93u, 124u, 155u, 186u, 217u, 225u}) {
+        std::string expected;
+        for (unsigned i = 0; i < 31; i++) {
+            data[i] = static_cast<unsigned char>(first + i);
+            expected += " dc.b " + std::to_string(data[i]) + "\r\n";
+        }
+        EXPECT_EQ(text_of(data), expected);
+    }
+}
+
+TEST(DcText, BoundHoldsTheLongestLines)
+{
+    const Bytes high(32 * 3 + 31, 0xFF);
+    const std::string text = text_of(high);
+    EXPECT_EQ(text.size(), dc_text_bound(high.size()));
+    EXPECT_EQ(text_of({}), "");
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// generate run end to end in a temp folder: the text it writes, its messages and exit statuses.
+#include "kit_test.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+const std::string banner = "Convert BIN file to dc.l text file\n";
+
+std::string generate()
+{
+    return program("generate", GENERATE_PATH);
+}
+
+// The text, written the plain way: printf of each number.
+std::string reference_text(const Bytes& data)
+{
+    std::string text;
+    char number[16];
+    std::size_t i = 0;
+    for (; i + 32 <= data.size(); i += 32) {
+        text += " dc.l ";
+        for (std::size_t w = 0; w < 8; w++) {
+            const unsigned char* b = data.data() + i + 4 * w;
+            const unsigned long value = (static_cast<unsigned long>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+            std::snprintf(number, sizeof number, "%lu", value);
+            text += number;
+            text += w < 7 ? "," : "\r\n";
+        }
+    }
+    for (; i < data.size(); i++)
+        text += " dc.b " + std::to_string(data[i]) + "\r\n";
+    return text;
+}
+
+std::string read_text(const std::string& path)
+{
+    const Bytes bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(Generate, WritesTheLinesForEveryLength)
+{
+    Bytes with_controls = random_bytes(70, 5);
+    for (std::size_t at : {3, 40, 45, 64, 65, 66})
+        with_controls[at] = 0x1A;  // no end-of-file mark for a binary stream
+    with_controls[0] = 0x0D;
+    with_controls[1] = 0x0A;
+    with_controls[68] = 0x0D;
+    with_controls[69] = 0x0A;
+    const Bytes cases[] = {
+        {}, random_bytes(1, 1), random_bytes(31, 2), random_bytes(32, 3), random_bytes(33, 4),
+        random_bytes(64, 6), Bytes(32, 0xFF), with_controls, random_bytes(65536 * 3 + 17, 7),
+    };
+    for (const auto& data : cases) {
+        TempDir dir;
+        write_file(dir / "in.bin", data);
+        const auto r = run(generate(), {dir / "in.bin", dir / "out.s"});
+        EXPECT_EQ(r.out, banner) << data.size() << " bytes";
+        EXPECT_EQ(r.status, 0) << data.size() << " bytes";
+        const std::string text = read_text(dir / "out.s");
+        EXPECT_EQ(text, reference_text(data)) << data.size() << " bytes";
+        EXPECT_EQ(read_file(dir / "in.bin"), data);
+    }
+}
+
+TEST(Generate, SpecialValuesAndAnExistingLongerOutput)
+{
+    TempDir dir;
+    Bytes data = {0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    data.resize(32, 0x00);
+    data.insert(data.end(), {0x0D, 0x0A, 0x1A, 0x80, 0xFF});
+    write_file(dir / "in.bin", data);
+    write_file(dir / "out.s", std::string(10000, 'x'));
+    const auto r = run(generate(), {dir / "in.bin", dir / "out.s", "ignored"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_text(dir / "out.s"),
+              " dc.l 4294967295,2147483648,0,0,0,0,0,0\r\n"
+              " dc.b 13\r\n dc.b 10\r\n dc.b 26\r\n dc.b 128\r\n dc.b 255\r\n");
+}
+
+enum class OutputAfter { untouched, empty, missing };
+
+struct FailureCase {
+    const char* what;
+    std::vector<std::string> args;  // "@" stands for the temp folder
+    std::string message;            // after the banner
+    OutputAfter output;             // what becomes of @/out, which holds other bytes before the run
+};
+
+TEST(Generate, FailuresPrintOneLineAndExitWithStatusOne)
+{
+    const FailureCase cases[] = {
+        {"no arguments", {}, "Usage : generate filename filename2\n", OutputAfter::untouched},
+        {"one argument", {"@/in"}, "Usage : generate filename filename2\n", OutputAfter::untouched},
+        {"missing input", {"@/missing", "@/out"}, "Error\n", OutputAfter::untouched},
+        {"output folder missing", {"@/in", "@/none/out"}, "Error\n", OutputAfter::untouched},
+        {"folder as input", {"@/folder", "@/out"}, "Error\n", OutputAfter::empty},
+        {"full device", {"@/in", "/dev/full"}, "Error\n", OutputAfter::untouched},
+        {"same path", {"@/out", "@/out"}, "Error\n", OutputAfter::untouched},
+        {"another spelling", {"@/out", "@/./folder/../out"}, "Error\n", OutputAfter::untouched},
+        {"hard link", {"@/out", "@/hard"}, "Error\n", OutputAfter::untouched},
+        {"symbolic link", {"@/out", "@/soft"}, "Error\n", OutputAfter::untouched},
+        {"linked the other way", {"@/soft", "@/out"}, "Error\n", OutputAfter::untouched},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::filesystem::create_directory(dir.path / "folder");
+        write_file(dir / "in", random_bytes(100, 1));
+        write_file(dir / "out", "previous contents");
+        std::filesystem::create_hard_link(dir.path / "out", dir.path / "hard");
+        std::filesystem::create_symlink(dir.path / "out", dir.path / "soft");
+
+        const auto r = run(generate(), in_dir(c.args, dir));
+        EXPECT_EQ(r.out, banner + c.message) << c.what;
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(read_text(dir / "out"), c.output == OutputAfter::empty ? "" : "previous contents")
+            << c.what;
+        EXPECT_EQ(read_file(dir / "in"), random_bytes(100, 1)) << c.what;
+    }
+}
+
+TEST(Generate, MissingInputCreatesNoOutput)
+{
+    TempDir dir;
+    const auto r = run(generate(), {dir / "missing", dir / "out"});
+    EXPECT_EQ(r.out, banner + "Error\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "out"));
+}
+
+TEST(Generate, DevicesAreNotTakenForTheSameFile)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "no /dev/null for a Windows program";
+    const auto r = run(generate(), {"/dev/null", "/dev/null"});
+    EXPECT_EQ(r.out, banner);
+    EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// generate: writes the bytes of any file as 68000 assembler source, " dc.l " lines of eight
+// long words for each 32 bytes and " dc.b " lines for the last few, streaming any length.
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "dc_text.hpp"
+
+// Large blocks: 128 KiB read at a time, the text written in pieces of up to 380 KB.
+constexpr std::size_t block_size = 4096 * record_size;
+static unsigned char input_block[block_size];
+static char text_block[dc_text_bound(block_size)];
+
+// True when creating the output would empty the input: the same regular file by any path,
+// hard link or symbolic link.
+static bool would_overwrite_input(const char* input_path, const char* output_path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(input_path, error) &&
+           std::filesystem::equivalent(input_path, output_path, error);
+}
+
+int main(int argc, char** argv)
+{
+    std::printf("Convert BIN file to dc.l text file\n");
+    if (argc <= 2) {
+        std::printf("Usage : generate filename filename2\n");
+        return 1;
+    }
+    const char* input_path = argv[1];
+    const char* output_path = argv[2];
+
+    std::FILE* in = std::fopen(input_path, "rb");
+    if (in == nullptr) {
+        std::printf("Error\n");
+        return 1;
+    }
+    if (would_overwrite_input(input_path, output_path)) {
+        std::printf("Error\n");
+        std::fclose(in);
+        return 1;
+    }
+    // Binary: the CR LF line ends are written as they stand, on every platform.
+    std::FILE* out = std::fopen(output_path, "wb");
+    if (out == nullptr) {
+        std::printf("Error\n");
+        std::fclose(in);
+        return 1;
+    }
+    // The blocks are large already: a stream buffer would only split each into two writes.
+    std::setvbuf(out, nullptr, _IONBF, 0);
+
+    bool written = true;
+    std::size_t got;
+    do {
+        // fread fills the whole block unless the input ends or fails, so only the last block
+        // can hold a short record.
+        got = std::fread(input_block, 1, block_size, in);
+        const std::size_t length = dc_text(input_block, got, text_block);
+        written = std::fwrite(text_block, 1, length, out) == length;
+    } while (got == block_size && written);
+    const bool read_failed = std::ferror(in) != 0;
+    std::fclose(in);
+
+    // fclose can report success after a buffered write already failed.
+    written = written && std::fflush(out) == 0 && !std::ferror(out);
+    if (std::fclose(out) != 0)
+        written = false;
+    if (read_failed || !written) {
+        std::printf("Error\n");
+        return 1;
+    }
+    return 0;
+}
