@@ -35,6 +35,18 @@ GrayscaleImage grayscale_view(const unsigned char* buffer)
     return {width, height, plane1, plane1 + static_cast<std::size_t>(width) * height};
 }
 
+ImageFault grayscale_fault(const unsigned char* buffer, std::size_t length)
+{
+    if (length < grayscale_size_bytes)
+        return ImageFault::no_header;
+    const GrayscaleImage image = grayscale_view(buffer);
+    if (!fits_input_buffer(image.width, image.height))
+        return ImageFault::too_large;
+    if (length < grayscale_file_size(image.width, image.height))
+        return ImageFault::too_short;
+    return ImageFault::none;
+}
+
 bool close_output(std::FILE* out)
 {
     // fclose can report success when an earlier buffered write already failed.

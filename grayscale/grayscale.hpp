@@ -49,5 +49,11 @@ constexpr bool fits_input_buffer(unsigned width, unsigned height)
     return grayscale_file_size(width, height) <= input_buffer_size;
 }
 
+// What stops a loaded file from being converted, in the order the checks are made: fewer bytes
+// than the size needs, planes that would reach past the input buffer, planes cut short.
+enum class ImageFault { none, no_header, too_large, too_short };
+
+ImageFault grayscale_fault(const unsigned char* buffer, std::size_t length);
+
 // Flushes and closes an output, true only if every earlier write and the close succeeded.
 bool close_output(std::FILE* out);

@@ -66,4 +66,26 @@ TEST(GrayscaleView, PlanesFollowTheHeader)
     EXPECT_EQ(grayscale_file_size(30, 128), 7689u);
 }
 
+TEST(GrayscaleFault, InTheOrderTheChecksAreMade)
+{
+    struct Case {
+        Bytes file;
+        ImageFault fault;
+    };
+    const Bytes three_by_two = grayscale_file(3, 2, Bytes(6, 1), Bytes(6, 2));
+    const Case cases[] = {
+        {{}, ImageFault::no_header},
+        {Bytes(three_by_two.begin(), three_by_two.begin() + 7), ImageFault::no_header},
+        {Bytes(three_by_two.begin(), three_by_two.begin() + 8), ImageFault::too_short},
+        {Bytes(three_by_two.begin(), three_by_two.end() - 1), ImageFault::too_short},
+        {three_by_two, ImageFault::none},
+        {grayscale_file(0, 0, {}, {}), ImageFault::none},
+        {Bytes{0, 0, 0, 0, 0, 0, 0, 255}, ImageFault::too_short},  // no planes, but no ninth byte
+        {Bytes{0, 0, 0, 0, 0, 0, 255, 129}, ImageFault::too_large},
+        {grayscale_file(201, 163, Bytes(32763, 0), Bytes(32763, 0)), ImageFault::none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(grayscale_fault(c.file.data(), c.file.size()), c.fault) << c.file.size() << " bytes";
+}
+
 }  // namespace

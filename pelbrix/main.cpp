@@ -39,7 +39,8 @@ int main(int argc, char** argv)
     }
 
     // The output exists from here on, so a refused image leaves it empty.
-    if (input.length < grayscale_size_bytes) {
+    const ImageFault fault = grayscale_fault(input.buffer.get(), input.length);
+    if (fault == ImageFault::no_header) {
         std::printf("Error : %s is too short\n", input_path);
         std::fclose(out);
         return 1;
@@ -47,13 +48,13 @@ int main(int argc, char** argv)
     const GrayscaleImage image = grayscale_view(input.buffer.get());
     const unsigned width = image.width;
     const unsigned height = image.height;
-    if (!fits_input_buffer(width, height)) {
+    if (fault == ImageFault::too_large) {
         std::printf("Error : a %u x %u image does not fit in %zu bytes\n", width, height,
                     input_buffer_size);
         std::fclose(out);
         return 1;
     }
-    if (input.length < grayscale_file_size(width, height)) {
+    if (fault == ImageFault::too_short) {
         std::printf("Error : %s is too short for a %u x %u image\n", input_path, width, height);
         std::fclose(out);
         return 1;

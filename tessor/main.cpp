@@ -51,7 +51,8 @@ int main(int argc, char** argv)
     }
 
     // The output exists from here on, so a refused image leaves it empty.
-    if (input.length < grayscale_size_bytes) {
+    const ImageFault fault = grayscale_fault(input.buffer.get(), input.length);
+    if (fault == ImageFault::no_header) {
         std::printf("Error : %s is too short\n", input_path);
         std::fclose(out);
         return 1;
@@ -62,7 +63,7 @@ int main(int argc, char** argv)
         std::fclose(out);
         return 1;
     }
-    if (input.length < grayscale_file_size(tile_image_width, tile_image_height)) {
+    if (fault != ImageFault::none) {
         std::printf("Error : %s is too short for a %u x %u image\n", input_path, tile_image_width,
                     tile_image_height);
         std::fclose(out);
