@@ -1,6 +1,6 @@
 # Thin driver over CMake: each target installs what it needs (Debian), builds, and runs.
 BUILD_PACKAGES := cmake make g++
-TEST_PACKAGES := libgtest-dev pkg-config libtifiles-dev binutils-m68k-linux-gnu
+TEST_PACKAGES := libgtest-dev pkg-config libtifiles-dev binutils-m68k-linux-gnu strace
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all demo check bench clean

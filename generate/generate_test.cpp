@@ -140,3 +140,27 @@ TEST(Generate, DevicesAreNotTakenForTheSameFile)
 }
 
 }  // namespace
+
+namespace {
+
+void prepare_sweep(const TempDir& dir)
+{
+    write_file(dir / "in.bin", random_bytes(300000 + 5, 3));  // several blocks and a short record
+}
+
+TEST(Generate, EveryFailedReadWriteOrCloseIsReported)
+{
+    if (foreign_programs() || strace_path().empty())
+        GTEST_SKIP() << "needs strace and a native program";
+    const std::size_t injected = expect_faults_reported(
+        generate(), {"@/in.bin", "@/out.s"},
+        {
+            {"in.bin", "read", "EIO", banner + "Error\n"},
+            {"out.s", "write", "ENOSPC", banner + "Error\n"},
+            {"out.s", "close", "EIO", banner + "Error\n"},
+        },
+        prepare_sweep, "in.bin");
+    EXPECT_GE(injected, 6u);
+}
+
+}  // namespace

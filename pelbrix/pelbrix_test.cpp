@@ -125,3 +125,28 @@ TEST(Pelbrix, InputBufferThatCannotBeAllocated)
 }
 
 }  // namespace
+
+namespace {
+
+void prepare_sweep(const TempDir& dir)
+{
+    // The largest image: its 65,528 bytes of big sprite take many buffered writes.
+    write_file(dir / "in.bin", grayscale_file(201, 163, random_bytes(32763, 1), random_bytes(32763, 2)));
+}
+
+TEST(Pelbrix, EveryFailedReadWriteOrCloseIsReported)
+{
+    if (foreign_programs() || strace_path().empty())
+        GTEST_SKIP() << "needs strace and a native program";
+    const std::size_t injected = expect_faults_reported(
+        pelbrix(), {"@/in.bin", "@/out.spr"},
+        {
+            {"in.bin", "read", "EIO", banner + "Error : can't read @/in.bin\n"},
+            {"out.spr", "write", "ENOSPC", banner + "Size : 201 x 163\nError : can't write @/out.spr\n"},
+            {"out.spr", "close", "EIO", banner + "Size : 201 x 163\nError : can't write @/out.spr\n"},
+        },
+        prepare_sweep, "in.bin");
+    EXPECT_GE(injected, 10u);
+}
+
+}  // namespace

@@ -193,3 +193,28 @@ TEST(Tessor, InputBufferThatCannotBeAllocatedEndsTheRunAtOnce)
 }
 
 }  // namespace
+
+namespace {
+
+void prepare_sweep(const TempDir& dir)
+{
+    write_file(dir / "in.bin", grayscale_file(30, 128, random_bytes(3840, 1), random_bytes(3840, 2)));
+}
+
+TEST(Tessor, EveryFailedReadWriteOrCloseIsReported)
+{
+    if (foreign_programs() || strace_path().empty())
+        GTEST_SKIP() << "needs strace and a native program";
+    const std::string converted = banner + "Size : 30 x 128\n120 tiles.\n";
+    const std::size_t injected = expect_faults_reported(
+        tessor(), {"@/in.bin", "@/tiles.bin"},
+        {
+            {"in.bin", "read", "EIO", banner + "Error : can't read @/in.bin\n"},
+            {"tiles.bin", "write", "ENOSPC", converted + "Error : can't write @/tiles.bin\n"},
+            {"tiles.bin", "close", "EIO", converted + "Error : can't write @/tiles.bin\n"},
+        },
+        prepare_sweep, "in.bin");
+    EXPECT_GE(injected, 4u);
+}
+
+}  // namespace

@@ -2,9 +2,11 @@
 #include "kit_test.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -21,7 +23,7 @@ TempDir::TempDir()
     std::string pattern = (std::filesystem::temp_directory_path() / "kit-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
-    path = pattern;
+    path = std::filesystem::canonical(pattern);  // strace matches canonical paths
 }
 
 TempDir::~TempDir()
@@ -195,6 +197,45 @@ Bytes grayscale_file(unsigned width, unsigned height, const Bytes& plane1, const
     file.insert(file.end(), plane1.begin(), plane1.end());
     file.insert(file.end(), plane2.begin(), plane2.end());
     return file;
+}
+
+std::string strace_path()
+{
+    return KIT_STRACE;
+}
+
+std::size_t expect_faults_reported(const std::string& program_path, const std::vector<std::string>& args,
+                                   const std::vector<FaultSweep>& sweeps, void (*prepare)(const TempDir&),
+                                   const std::string& input)
+{
+    std::size_t injected = 0;
+    TempDir trace_dir;
+    const std::string trace = trace_dir / "trace";
+    for (const auto& sweep : sweeps) {
+        TempDir dir;
+        prepare(dir);
+        const Bytes original = read_file(dir / input);
+        std::size_t calls = 0;
+        for (int call = 1; call < 100000; call++) {
+            prepare(dir);
+            RunOptions options;
+            options.wrapper = {strace_path(), "-f", "-qq", "-o", trace, "-P", dir / sweep.file,
+                               "-e", "trace=" + sweep.syscall, "-e",
+                               "inject=" + sweep.syscall + ":error=" + sweep.error + ":when=" + std::to_string(call)};
+            const RunResult result = run(program_path, in_dir(args, dir), options);
+            if (slurp(trace).find("(INJECTED)") == std::string::npos)
+                break;  // the program made fewer such calls
+            calls++;
+            const std::string fault = sweep.syscall + " #" + std::to_string(call) + " on " + sweep.file;
+            EXPECT_EQ(result.out, in_dir(sweep.output, dir)) << fault;
+            EXPECT_EQ(result.status, 1) << fault;
+            EXPECT_EQ(read_file(dir / input), original) << fault;
+        }
+        EXPECT_GT(calls, 0u) << "no " << sweep.syscall << " on " << sweep.file << " to fail";
+        std::printf("fault sweep: %zu failed %s calls on %s\n", calls, sweep.syscall.c_str(), sweep.file.c_str());
+        injected += calls;
+    }
+    return injected;
 }
 
 std::string fail_malloc_library()

@@ -58,6 +58,25 @@ Bytes random_bytes(std::size_t count, std::uint32_t seed);
 // A two-plane grayscale image file: header (width at byte 6, height at byte 7), plane 1, plane 2.
 Bytes grayscale_file(unsigned width, unsigned height, const Bytes& plane1, const Bytes& plane2);
 
+// A fault sweep: every call of syscall (read, write, close) on the file name in the test folder
+// is made to fail with error (EIO, ENOSPC), one call a run, until a run reaches no further call.
+struct FaultSweep {
+    std::string file;     // name in the test folder
+    std::string syscall;  // read, write or close
+    std::string error;    // EIO, ENOSPC
+    std::string output;   // what every such run prints on standard output; '@' the test folder
+};
+
+// Runs the sweeps on the program (args may hold '@'), with prepare() laying out the folder before
+// each run, and expects every run to exit with 1 and print its output, leaving the input (the file
+// named input) as prepare() wrote it. Returns the number of faults injected.
+std::size_t expect_faults_reported(const std::string& program_path, const std::vector<std::string>& args,
+                                   const std::vector<FaultSweep>& sweeps, void (*prepare)(const TempDir&),
+                                   const std::string& input);
+
+// strace, for the fault sweeps: its path, or empty (the sweep is then skipped, except in CI).
+std::string strace_path();
+
 // Path of the LD_PRELOAD library whose malloc fails for one request size (FAIL_MALLOC_SIZE).
 std::string fail_malloc_library();
 bool built_with_asan();

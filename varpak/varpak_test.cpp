@@ -145,3 +145,27 @@ TEST(Varpak, InputBufferThatCannotBeAllocated)
 }
 
 }  // namespace
+
+namespace {
+
+void prepare_sweep(const TempDir& dir)
+{
+    write_file(dir / "in.bin", random_bytes(max_92s_data, 9));
+}
+
+TEST(Varpak, EveryFailedReadWriteOrCloseIsReported)
+{
+    if (foreign_programs() || strace_path().empty())
+        GTEST_SKIP() << "needs strace and a native program";
+    const std::size_t injected = expect_faults_reported(
+        varpak(), {"@/in.bin", "@/OUT.92S"},
+        {
+            {"in.bin", "read", "EIO", banner + "Error : can't read @/in.bin\n"},
+            {"OUT.92S", "write", "ENOSPC", banner + "Error when creating 92S file\n"},
+            {"OUT.92S", "close", "EIO", banner + "Error when creating 92S file\n"},
+        },
+        prepare_sweep, "in.bin");
+    EXPECT_GE(injected, 4u);
+}
+
+}  // namespace
