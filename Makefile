@@ -1,9 +1,13 @@
 # Thin driver over CMake: each target installs what it needs (Debian), builds, and runs.
 BUILD_PACKAGES := cmake make g++
-TEST_PACKAGES := libgtest-dev pkg-config libtifiles-dev binutils-m68k-linux-gnu strace
+TEST_PACKAGES := libgtest-dev pkg-config libtifiles-dev binutils-m68k-linux-gnu strace groff-base
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all demo check bench clean
+.PHONY: all demo check check-sanitize fuzz bench install clean
+
+PREFIX ?= /usr/local
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
 
 all: demo
 
@@ -18,6 +22,27 @@ check:
 	cmake -S . -B build/check -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build build/check -j $(JOBS)
 	ctest --test-dir build/check --output-on-failure -j $(JOBS)
+
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+check-sanitize:
+	@tools/need-packages $(BUILD_PACKAGES) $(TEST_PACKAGES)
+	cmake -S . -B build/sanitize -DKIT_SANITIZE=ON -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build/sanitize -j $(JOBS)
+	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS, with FUZZ_JOBS processes.
+fuzz:
+	@tools/need-packages $(BUILD_PACKAGES) clang libclang-rt-14-dev
+	CXX=clang++ cmake -S . -B build/fuzz -DKIT_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build/fuzz -j $(JOBS)
+	tools/fuzz build/fuzz/bin $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# The programs into $(DESTDIR)$(PREFIX)/bin, their manual pages into share/man/man1.
+install:
+	@tools/need-packages $(BUILD_PACKAGES)
+	cmake -S . -B build/release -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build build/release -j $(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install build/release --prefix $(PREFIX)
 
 bench:
 	@tools/need-packages $(BUILD_PACKAGES) xxd time

@@ -219,6 +219,7 @@ std::size_t expect_faults_reported(const std::string& program_path, const std::v
         for (int call = 1; call < 100000; call++) {
             prepare(dir);
             RunOptions options;
+            options.env = {"ASAN_OPTIONS=detect_leaks=0"};  // the leak checker cannot run under ptrace
             options.wrapper = {strace_path(), "-f", "-qq", "-o", trace, "-P", dir / sweep.file,
                                "-e", "trace=" + sweep.syscall, "-e",
                                "inject=" + sweep.syscall + ":error=" + sweep.error + ":when=" + std::to_string(call)};

@@ -1,0 +1,38 @@
+// `cmake --install` into a temp DESTDIR puts the four programs in bin/ and a clean manual page
+// for each in share/man/man1/, and the installed programs run.
+#include "kit_test.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Install, ProgramsAndManualPagesUnderDestdir)
+{
+    TempDir dest;
+    RunOptions options;
+    options.env = {"DESTDIR=" + dest.path.string()};
+    const auto install = run_native(CMAKE_COMMAND, {"--install", BUILD_DIR, "--prefix", "/opt/kit"}, options);
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+
+    const std::filesystem::path prefix = dest.path / "opt/kit";
+    for (const std::string name : {"varpak", "pelbrix", "tessor", "generate"}) {
+        const auto program_path = prefix / BINDIR / name;
+        const auto page = prefix / MANDIR / "man1" / (name + ".1");
+        ASSERT_TRUE(std::filesystem::exists(program_path)) << program_path;
+        ASSERT_TRUE(std::filesystem::exists(page)) << page;
+        const auto lint = run_native("groff", {"-man", "-ww", "-z", page.string()});
+        EXPECT_EQ(lint.status, 0) << name;
+        EXPECT_EQ(lint.err, "") << name;
+        const auto banner = run_native(program_path.string(), {});
+        EXPECT_EQ(banner.status, 1) << name;
+        EXPECT_NE(banner.out, "") << name;
+    }
+
+    write_file(dest / "in", "abc");
+    const auto r = run_native((prefix / BINDIR / "generate").string(), {dest / "in", dest / "out.s"});
+    EXPECT_EQ(r.status, 0);
+    const Bytes text = read_file(dest / "out.s");
+    EXPECT_EQ(std::string(text.begin(), text.end()), " dc.b 97\r\n dc.b 98\r\n dc.b 99\r\n");
+}
+
+}  // namespace
