@@ -3,7 +3,8 @@ BUILD_PACKAGES := cmake make g++
 TEST_PACKAGES := libgtest-dev pkg-config libtifiles-dev binutils-m68k-linux-gnu strace groff-base
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all demo check check-sanitize fuzz bench install clean
+.PHONY: all demo check check-sanitize check-windows windows fuzz bench install clean
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine
 
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
@@ -29,6 +30,19 @@ check-sanitize:
 	cmake -S . -B build/sanitize -DKIT_SANITIZE=ON -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build build/sanitize -j $(JOBS)
 	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS)
+
+# The four programs for 64-bit Windows, cross-built and statically linked, in build/windows/bin.
+windows:
+	@tools/need-packages $(BUILD_PACKAGES) g++-mingw-w64-x86-64-posix
+	cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DBUILD_TESTING=OFF -DKIT_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build/windows -j $(JOBS)
+
+# The end-to-end tests again, against the Windows programs under wine.
+check-windows: windows
+	@tools/need-packages $(BUILD_PACKAGES) $(TEST_PACKAGES) $(WINDOWS_PACKAGES)
+	cmake -S . -B build/wine -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON -DKIT_WINE_PROGRAMS=$(CURDIR)/build/windows/bin >/dev/null
+	cmake --build build/wine -j $(JOBS)
+	ctest --test-dir build/wine --output-on-failure -j $(JOBS) -L windows
 
 # Each fuzz target for FUZZ_SECONDS, with FUZZ_JOBS processes.
 fuzz:

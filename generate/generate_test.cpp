@@ -81,7 +81,7 @@ TEST(Generate, SpecialValuesAndAnExistingLongerOutput)
               " dc.b 13\r\n dc.b 10\r\n dc.b 26\r\n dc.b 128\r\n dc.b 255\r\n");
 }
 
-enum class OutputAfter { untouched, empty, missing };
+enum class OutputAfter { untouched, empty };
 
 struct FailureCase {
     const char* what;
@@ -116,8 +116,9 @@ TEST(Generate, FailuresPrintOneLineAndExitWithStatusOne)
         const auto r = run(generate(), in_dir(c.args, dir));
         EXPECT_EQ(r.out, banner + c.message) << c.what;
         EXPECT_EQ(r.status, 1) << c.what;
-        EXPECT_EQ(read_text(dir / "out"), c.output == OutputAfter::empty ? "" : "previous contents")
-            << c.what;
+        // Windows does not open a folder as a file at all, so the output is never created.
+        const bool emptied = c.output == OutputAfter::empty && !(foreign_programs() && c.args[0] == "@/folder");
+        EXPECT_EQ(read_text(dir / "out"), emptied ? "" : "previous contents") << c.what;
         EXPECT_EQ(read_file(dir / "in"), random_bytes(100, 1)) << c.what;
     }
 }

@@ -71,6 +71,13 @@ struct FailureCase {
     OutputAfter output;             // what becomes of an existing @/out
 };
 
+// Windows does not open a folder as a file at all.
+bool opened_as_file(const std::vector<std::string>& args)
+{
+    return !(foreign_programs() && !args.empty() && args[0] == "@/folder");
+}
+const std::string unopenable = "Error : can't open @/folder \n";
+
 TEST(Pelbrix, FailuresPrintOneLineAndExitWithStatusOne)
 {
     const FailureCase cases[] = {
@@ -101,7 +108,7 @@ TEST(Pelbrix, FailuresPrintOneLineAndExitWithStatusOne)
         write_file(dir / "out", "previous contents");
 
         const auto r = run(pelbrix(), in_dir(c.args, dir));
-        EXPECT_EQ(r.out, banner + in_dir(c.message, dir)) << c.what;
+        EXPECT_EQ(r.out, banner + in_dir(opened_as_file(c.args) ? c.message : unopenable, dir)) << c.what;
         EXPECT_EQ(r.status, 1) << c.what;
         const Bytes out = read_file(dir / "out");
         EXPECT_EQ(std::string(out.begin(), out.end()),

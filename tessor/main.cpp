@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "grayscale.hpp"
 #include "tiles.hpp"
@@ -16,6 +20,9 @@ static unsigned char* guarded_input_buffer()
     unsigned char* buffer = plain_input_buffer();
     if (buffer == nullptr) {
         static const char fatal[] = "Fatal: malloc returned NULL\r\n";
+#ifdef _WIN32
+        _setmode(_fileno(stderr), _O_BINARY);  // the CR LF is in the text; no second CR
+#endif
         std::fwrite(fatal, 1, sizeof fatal - 1, stderr);
         std::_Exit(1);
     }

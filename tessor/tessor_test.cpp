@@ -132,6 +132,13 @@ struct FailureCase {
     OutputAfter output;             // what becomes of an existing @/out
 };
 
+// Windows does not open a folder as a file at all.
+bool opened_as_file(const std::vector<std::string>& args)
+{
+    return !(foreign_programs() && !args.empty() && args[0] == "@/folder");
+}
+const std::string unopenable = "Error : can't open @/folder \n";
+
 TEST(Tessor, FailuresPrintOneLineAndExitWithStatusOne)
 {
     const FailureCase cases[] = {
@@ -168,7 +175,7 @@ TEST(Tessor, FailuresPrintOneLineAndExitWithStatusOne)
         write_file(dir / "out", "previous contents");
 
         const auto r = run(tessor(), in_dir(c.args, dir));
-        EXPECT_EQ(r.out, banner + in_dir(c.message, dir)) << c.what;
+        EXPECT_EQ(r.out, banner + in_dir(opened_as_file(c.args) ? c.message : unopenable, dir)) << c.what;
         EXPECT_EQ(r.err, "") << c.what;
         EXPECT_EQ(r.status, 1) << c.what;
         const Bytes out = read_file(dir / "out");

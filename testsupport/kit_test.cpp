@@ -12,7 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -38,17 +37,29 @@ static std::string env_or(const char* name, const std::string& fallback)
     return value != nullptr && *value != '\0' ? value : fallback;
 }
 
+static std::string wine_programs()
+{
+    return env_or("KIT_WINE_PROGRAMS", "");
+}
+
 std::string program(const std::string& name, const std::string& built_path)
 {
-    const std::string dir = env_or("KIT_PROGRAM_DIR", "");
-    if (dir.empty())
-        return built_path;
-    return dir + "/" + name + env_or("KIT_PROGRAM_SUFFIX", "");
+    return foreign_programs() ? wine_programs() + "/" + name + ".exe" : built_path;
 }
 
 bool foreign_programs()
 {
-    return !env_or("KIT_RUNNER", "").empty();
+    return !wine_programs().empty();
+}
+
+static std::string wine_prefix()
+{
+    return env_or("WINEPREFIX", wine_programs() + "/../wineprefix");
+}
+
+std::filesystem::path wine_drive_c()
+{
+    return foreign_programs() ? std::filesystem::path(wine_prefix()) / "drive_c" : std::filesystem::path();
 }
 
 static std::string slurp(const std::string& path)
@@ -73,7 +84,7 @@ RunOptions with_env(std::vector<std::string> env)
     return options;
 }
 
-static RunResult run_with(const std::string& runner, const std::string& program_path,
+static RunResult run_with(bool under_wine, const std::string& program_path,
                           const std::vector<std::string>& args, const RunOptions& options)
 {
     TempDir capture;
@@ -81,11 +92,8 @@ static RunResult run_with(const std::string& runner, const std::string& program_
     const std::string err_path = capture / "stderr";
 
     std::vector<std::string> words = options.wrapper;
-    if (!runner.empty()) {
-        std::istringstream split(runner);
-        for (std::string word; split >> word;)
-            words.push_back(word);
-    }
+    if (under_wine)
+        words.push_back("wine");
     words.push_back(program_path);
     words.insert(words.end(), args.begin(), args.end());
 
@@ -97,6 +105,10 @@ static RunResult run_with(const std::string& runner, const std::string& program_
     std::vector<std::string> env_strings;
     for (char** e = environ; *e != nullptr; e++)
         env_strings.emplace_back(*e);
+    if (under_wine) {
+        env_strings.push_back("WINEDEBUG=-all");
+        env_strings.push_back("WINEPREFIX=" + wine_prefix());
+    }
     for (const auto& added : options.env)
         env_strings.push_back(added);
     std::vector<char*> envp;
@@ -127,7 +139,7 @@ static RunResult run_with(const std::string& runner, const std::string& program_
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     result.out = slurp(out_path);
     result.err = slurp(err_path);
-    if (!runner.empty())
+    if (under_wine)
         result.out = fold_crlf(result.out);
     return result;
 }
@@ -151,13 +163,13 @@ std::vector<std::string> in_dir(const std::vector<std::string>& words, const Tem
 RunResult run(const std::string& program_path, const std::vector<std::string>& args,
               const RunOptions& options)
 {
-    return run_with(env_or("KIT_RUNNER", ""), program_path, args, options);
+    return run_with(foreign_programs(), program_path, args, options);
 }
 
 RunResult run_native(const std::string& tool_path, const std::vector<std::string>& args,
                      const RunOptions& options)
 {
-    return run_with("", tool_path, args, options);
+    return run_with(false, tool_path, args, options);
 }
 
 Bytes read_file(const std::string& path)

@@ -20,7 +20,7 @@ struct TempDir {
 
 struct RunResult {
     int status;       // exit status, or 128 + signal number
-    std::string out;  // standard output, CR LF folded to LF when the program runs under wine
+    std::string out;  // standard output, its CR LF line ends folded to LF under wine
     std::string err;  // standard error, as written
 };
 
@@ -30,19 +30,23 @@ struct RunOptions {
     std::string cwd;                   // empty: the caller's working directory
 };
 
-// The program's path: from KIT_PROGRAM_DIR (with KIT_PROGRAM_SUFFIX) when set, else the build's.
+// The program's path: the build's, or NAME.exe in KIT_WINE_PROGRAMS when that names the folder
+// of a Windows build, whose programs then run under wine (with WINEPREFIX beside that folder).
 std::string program(const std::string& name, const std::string& built_path);
 
-// True when the programs are run through KIT_RUNNER (a Windows build under wine).
+// True when the programs are the Windows build, run under wine.
 bool foreign_programs();
+
+// The Windows program's view of the C: drive of the wine prefix, or empty.
+std::filesystem::path wine_drive_c();
 
 RunOptions with_env(std::vector<std::string> env);
 
-// Runs one of the kit's programs, behind KIT_RUNNER when that is set.
+// Runs one of the kit's programs, under wine for a Windows build.
 RunResult run(const std::string& program_path, const std::vector<std::string>& args,
               const RunOptions& options = {});
 
-// Runs a tool of this machine (an assembler, say), never behind KIT_RUNNER.
+// Runs a tool of this machine (an assembler, say), never under wine.
 RunResult run_native(const std::string& tool_path, const std::vector<std::string>& args,
                      const RunOptions& options = {});
 

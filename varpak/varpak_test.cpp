@@ -98,6 +98,13 @@ struct FailureCase {
     bool output_untouched;          // an existing output keeps its bytes
 };
 
+// Windows does not open a folder as a file at all.
+bool opened_as_file(const std::vector<std::string>& args)
+{
+    return !(foreign_programs() && !args.empty() && args[0] == "@/folder");
+}
+const std::string unopenable = "Error : can't open @/folder \n";
+
 TEST(Varpak, FailuresPrintOneLineAndExitWithStatusOne)
 {
     const FailureCase cases[] = {
@@ -120,7 +127,7 @@ TEST(Varpak, FailuresPrintOneLineAndExitWithStatusOne)
         write_file(dir / "out", "previous contents");
 
         const auto r = run(varpak(), in_dir(c.args, dir));
-        EXPECT_EQ(r.out, banner + in_dir(c.message, dir)) << c.what;
+        EXPECT_EQ(r.out, banner + in_dir(opened_as_file(c.args) ? c.message : unopenable, dir)) << c.what;
         EXPECT_EQ(r.err, "") << c.what;
         EXPECT_EQ(r.status, 1) << c.what;
         if (c.output_untouched) {
@@ -128,6 +135,37 @@ TEST(Varpak, FailuresPrintOneLineAndExitWithStatusOne)
             EXPECT_EQ(std::string(old.begin(), old.end()), "previous contents") << c.what;
         }
         EXPECT_EQ(read_file(dir / "in3"), Bytes({'a', 'b', 'c'})) << c.what;
+    }
+}
+
+// Drive letters, backslashes and drive-relative paths, as a Windows program is given them.
+TEST(Varpak, WindowsPathsNameTheVariable)
+{
+    if (!foreign_programs())
+        GTEST_SKIP() << "for the Windows build";
+    TempDir dir;
+    write_file(dir / "in", "abc");
+    const std::filesystem::path drive_c = wine_drive_c();
+    std::filesystem::create_directories(drive_c / "KITDATA");
+    struct Case {
+        const char* path;
+        std::filesystem::path file;
+        Bytes name;
+    };
+    const Case cases[] = {
+        {"C:\\KITDATA\\PROG.92S", drive_c / "KITDATA/PROG.92S", {0x50, 0x52, 0x4F, 0x47, 0x00, 0x39, 0x32, 0x53}},
+        {"C:KITFOO.BAR", drive_c / "KITFOO.BAR", {0x4B, 0x49, 0x54, 0x46, 0x4F, 0x4F, 0x00, 0x42}},
+        {"C:\\KITDATA/mixed\\..\\a.b.c", drive_c / "KITDATA/a.b.c", {0x61, 0x2E, 0x62, 0x00, 0x63, 0x00, 0x00, 0x00}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(c.file);
+        const auto r = run(varpak(), {dir / "in", c.path});
+        EXPECT_EQ(r.out, banner + "92S file created !\n") << c.path;
+        ASSERT_TRUE(std::filesystem::exists(c.file)) << c.path;
+        const Bytes written = read_file(c.file.string());
+        ASSERT_EQ(written.size(), 96u) << c.path;
+        EXPECT_EQ(Bytes(written.begin() + 64, written.begin() + 72), c.name) << c.path;
+        std::filesystem::remove(c.file);
     }
 }
 
