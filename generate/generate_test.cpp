@@ -81,46 +81,33 @@ TEST(Generate, SpecialValuesAndAnExistingLongerOutput)
               " dc.b 13\r\n dc.b 10\r\n dc.b 26\r\n dc.b 128\r\n dc.b 255\r\n");
 }
 
-enum class OutputAfter { untouched, empty };
-
-struct FailureCase {
-    const char* what;
-    std::vector<std::string> args;  // "@" stands for the temp folder
-    std::string message;            // after the banner
-    OutputAfter output;             // what becomes of @/out, which holds other bytes before the run
-};
+void prepare_failures(const TempDir& dir)
+{
+    write_file(dir / "in", random_bytes(100, 1));
+    std::filesystem::create_hard_link(dir.path / "out", dir.path / "hard");
+    std::filesystem::create_symlink(dir.path / "out", dir.path / "soft");
+}
 
 TEST(Generate, FailuresPrintOneLineAndExitWithStatusOne)
 {
-    const FailureCase cases[] = {
-        {"no arguments", {}, "Usage : generate filename filename2\n", OutputAfter::untouched},
-        {"one argument", {"@/in"}, "Usage : generate filename filename2\n", OutputAfter::untouched},
-        {"missing input", {"@/missing", "@/out"}, "Error\n", OutputAfter::untouched},
-        {"output folder missing", {"@/in", "@/none/out"}, "Error\n", OutputAfter::untouched},
-        {"folder as input", {"@/folder", "@/out"}, "Error\n", OutputAfter::empty},
-        {"full device", {"@/in", "/dev/full"}, "Error\n", OutputAfter::untouched},
-        {"same path", {"@/out", "@/out"}, "Error\n", OutputAfter::untouched},
-        {"another spelling", {"@/out", "@/./folder/../out"}, "Error\n", OutputAfter::untouched},
-        {"hard link", {"@/out", "@/hard"}, "Error\n", OutputAfter::untouched},
-        {"symbolic link", {"@/out", "@/soft"}, "Error\n", OutputAfter::untouched},
-        {"linked the other way", {"@/soft", "@/out"}, "Error\n", OutputAfter::untouched},
-    };
-    for (const auto& c : cases) {
-        TempDir dir;
-        std::filesystem::create_directory(dir.path / "folder");
-        write_file(dir / "in", random_bytes(100, 1));
-        write_file(dir / "out", "previous contents");
-        std::filesystem::create_hard_link(dir.path / "out", dir.path / "hard");
-        std::filesystem::create_symlink(dir.path / "out", dir.path / "soft");
-
-        const auto r = run(generate(), in_dir(c.args, dir));
-        EXPECT_EQ(r.out, banner + c.message) << c.what;
-        EXPECT_EQ(r.status, 1) << c.what;
-        // Windows does not open a folder as a file at all, so the output is never created.
-        const bool emptied = c.output == OutputAfter::empty && !(foreign_programs() && c.args[0] == "@/folder");
-        EXPECT_EQ(read_text(dir / "out"), emptied ? "" : "previous contents") << c.what;
-        EXPECT_EQ(read_file(dir / "in"), random_bytes(100, 1)) << c.what;
-    }
+    // The same file as input and output is refused before the output is created.
+    const auto untouched = OutputAfter::untouched, empty = OutputAfter::empty;
+    const std::string usage = "Usage : generate filename filename2\n";
+    expect_failures(generate(), banner,
+                    {
+                        {"no arguments", {}, usage, untouched},
+                        {"one argument", {"@/in"}, usage, untouched},
+                        {"missing input", {"@/missing", "@/out"}, "Error\n", untouched},
+                        {"output folder missing", {"@/in", "@/none/out"}, "Error\n", untouched},
+                        {"folder as input", {"@/folder", "@/out"}, "Error\n", empty},
+                        {"full device", {"@/in", "/dev/full"}, "Error\n", untouched},
+                        {"same path", {"@/out", "@/out"}, "Error\n", untouched},
+                        {"another spelling", {"@/out", "@/./folder/../out"}, "Error\n", untouched},
+                        {"hard link", {"@/out", "@/hard"}, "Error\n", untouched},
+                        {"symbolic link", {"@/out", "@/soft"}, "Error\n", untouched},
+                        {"linked the other way", {"@/soft", "@/out"}, "Error\n", untouched},
+                    },
+                    prepare_failures, "Error\n");
 }
 
 TEST(Generate, MissingInputCreatesNoOutput)

@@ -62,60 +62,34 @@ TEST(Pelbrix, ConvertsEverySizeAndIgnoresTheUnusedBytes)
     }
 }
 
-enum class OutputAfter { untouched, empty };
-
-struct FailureCase {
-    const char* what;
-    std::vector<std::string> args;  // "@" stands for the temp folder
-    std::string message;            // after the banner
-    OutputAfter output;             // what becomes of an existing @/out
-};
-
-// Windows does not open a folder as a file at all.
-bool opened_as_file(const std::vector<std::string>& args)
+void prepare_failures(const TempDir& dir)
 {
-    return !(foreign_programs() && !args.empty() && args[0] == "@/folder");
+    const Bytes good = grayscale_file(3, 2, Bytes(6, 1), Bytes(6, 2));
+    write_file(dir / "good", good);
+    write_file(dir / "seven", Bytes(good.begin(), good.begin() + 7));
+    write_file(dir / "empty", Bytes{});
+    write_file(dir / "short", Bytes(good.begin(), good.end() - 1));
+    write_file(dir / "huge", grayscale_file(255, 129, Bytes(255 * 129, 1), Bytes(255 * 129, 2)));
 }
-const std::string unopenable = "Error : can't open @/folder \n";
 
 TEST(Pelbrix, FailuresPrintOneLineAndExitWithStatusOne)
 {
-    const FailureCase cases[] = {
-        {"no arguments", {}, "Error : arguments\n", OutputAfter::untouched},
-        {"one argument", {"@/good"}, "Error : arguments\n", OutputAfter::untouched},
-        {"missing input", {"@/missing", "@/out"}, "Error : can't open @/missing \n", OutputAfter::untouched},
-        {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", OutputAfter::untouched},
-        {"output folder missing", {"@/good", "@/none/out"}, "Error : can't open @/none/out \n",
-         OutputAfter::untouched},
-        {"full device", {"@/good", "/dev/full"}, "Size : 3 x 2\nError : can't write /dev/full\n",
-         OutputAfter::untouched},
-        {"no header", {"@/seven", "@/out"}, "Error : @/seven is too short\n", OutputAfter::empty},
-        {"empty input", {"@/empty", "@/out"}, "Error : @/empty is too short\n", OutputAfter::empty},
-        {"planes cut short", {"@/short", "@/out"}, "Error : @/short is too short for a 3 x 2 image\n",
-         OutputAfter::empty},
-        {"beyond 64 KiB", {"@/huge", "@/out"}, "Error : a 255 x 129 image does not fit in 65536 bytes\n",
-         OutputAfter::empty},
-    };
-    for (const auto& c : cases) {
-        TempDir dir;
-        std::filesystem::create_directory(dir.path / "folder");
-        const Bytes good = grayscale_file(3, 2, Bytes(6, 1), Bytes(6, 2));
-        write_file(dir / "good", good);
-        write_file(dir / "seven", Bytes(good.begin(), good.begin() + 7));
-        write_file(dir / "empty", Bytes{});
-        write_file(dir / "short", Bytes(good.begin(), good.end() - 1));
-        write_file(dir / "huge", grayscale_file(255, 129, Bytes(255 * 129, 1), Bytes(255 * 129, 2)));
-        write_file(dir / "out", "previous contents");
-
-        const auto r = run(pelbrix(), in_dir(c.args, dir));
-        EXPECT_EQ(r.out, banner + in_dir(opened_as_file(c.args) ? c.message : unopenable, dir)) << c.what;
-        EXPECT_EQ(r.status, 1) << c.what;
-        const Bytes out = read_file(dir / "out");
-        EXPECT_EQ(std::string(out.begin(), out.end()),
-                  c.output == OutputAfter::empty ? "" : "previous contents")
-            << c.what;
-        EXPECT_EQ(read_file(dir / "good"), good) << c.what;
-    }
+    // The output is created before the header is looked at: a refused image leaves it empty.
+    const auto untouched = OutputAfter::untouched, empty = OutputAfter::empty;
+    expect_failures(pelbrix(), banner,
+                    {
+                        {"no arguments", {}, "Error : arguments\n", untouched},
+                        {"one argument", {"@/good"}, "Error : arguments\n", untouched},
+                        {"missing input", {"@/missing", "@/out"}, "Error : can't open @/missing \n", untouched},
+                        {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", untouched},
+                        {"output folder missing", {"@/good", "@/none/out"}, "Error : can't open @/none/out \n", untouched},
+                        {"full device", {"@/good", "/dev/full"}, "Size : 3 x 2\nError : can't write /dev/full\n", untouched},
+                        {"no header", {"@/seven", "@/out"}, "Error : @/seven is too short\n", empty},
+                        {"empty input", {"@/empty", "@/out"}, "Error : @/empty is too short\n", empty},
+                        {"planes cut short", {"@/short", "@/out"}, "Error : @/short is too short for a 3 x 2 image\n", empty},
+                        {"beyond 64 KiB", {"@/huge", "@/out"}, "Error : a 255 x 129 image does not fit in 65536 bytes\n", empty},
+                    },
+                    prepare_failures, "Error : can't open @/folder \n");
 }
 
 TEST(Pelbrix, InputBufferThatCannotBeAllocated)

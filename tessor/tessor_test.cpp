@@ -123,67 +123,42 @@ TEST(Tessor, KeepsEachDistinctTileOnceInOrderOfFirstAppearance)
     }
 }
 
-enum class OutputAfter { untouched, empty };
-
-struct FailureCase {
-    const char* what;
-    std::vector<std::string> args;  // "@" stands for the temp folder
-    std::string message;            // after the banner
-    OutputAfter output;             // what becomes of an existing @/out
-};
-
-// Windows does not open a folder as a file at all.
-bool opened_as_file(const std::vector<std::string>& args)
+void prepare_failures(const TempDir& dir)
 {
-    return !(foreign_programs() && !args.empty() && args[0] == "@/folder");
+    const Bytes good = grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0));
+    write_file(dir / "good", good);
+    write_file(dir / "seven", Bytes(good.begin(), good.begin() + 7));
+    write_file(dir / "short", Bytes(good.begin(), good.end() - 1));
+    write_file(dir / "header", Bytes(good.begin(), good.begin() + 9));
+    write_file(dir / "w240", grayscale_file(240, 128, Bytes(30720, 0), Bytes(30720, 0)));
+    write_file(dir / "h127", grayscale_file(30, 127, Bytes(3810, 0), Bytes(3810, 0)));
+    write_file(dir / "w29", grayscale_file(29, 128, Bytes(3712, 0), Bytes(3712, 0)));
+    write_file(dir / "w0", grayscale_file(0, 0, {}, {}));
 }
-const std::string unopenable = "Error : can't open @/folder \n";
 
 TEST(Tessor, FailuresPrintOneLineAndExitWithStatusOne)
 {
-    const FailureCase cases[] = {
-        {"no arguments", {}, "Error : arguments\n", OutputAfter::untouched},
-        {"one argument", {"@/good"}, "Error : arguments\n", OutputAfter::untouched},
-        {"missing input", {"@/missing", "@/out"}, "Error : can't open @/missing \n", OutputAfter::untouched},
-        {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", OutputAfter::untouched},
-        {"output folder missing", {"@/good", "@/none/out"}, "Error : can't open @/none/out \n",
-         OutputAfter::untouched},
-        {"full device", {"@/good", "/dev/full"}, "Size : 30 x 128\n1 tiles.\nError : can't write /dev/full\n",
-         OutputAfter::untouched},
-        {"no header", {"@/seven", "@/out"}, "Error : @/seven is too short\n", OutputAfter::empty},
-        {"width in pixels", {"@/w240", "@/out"}, "Error : illegal size (Must be 240*128)\n", OutputAfter::empty},
-        {"one row short", {"@/h127", "@/out"}, "Error : illegal size (Must be 240*128)\n", OutputAfter::empty},
-        {"one byte narrow", {"@/w29", "@/out"}, "Error : illegal size (Must be 240*128)\n", OutputAfter::empty},
-        {"empty image", {"@/w0", "@/out"}, "Error : illegal size (Must be 240*128)\n", OutputAfter::empty},
-        {"planes cut short", {"@/short", "@/out"}, "Error : @/short is too short for a 30 x 128 image\n",
-         OutputAfter::empty},
-        {"header alone", {"@/header", "@/out"}, "Error : @/header is too short for a 30 x 128 image\n",
-         OutputAfter::empty},
-    };
-    for (const auto& c : cases) {
-        TempDir dir;
-        std::filesystem::create_directory(dir.path / "folder");
-        const Bytes good = grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0));
-        write_file(dir / "good", good);
-        write_file(dir / "seven", Bytes(good.begin(), good.begin() + 7));
-        write_file(dir / "short", Bytes(good.begin(), good.end() - 1));
-        write_file(dir / "header", Bytes(good.begin(), good.begin() + 9));
-        write_file(dir / "w240", grayscale_file(240, 128, Bytes(30720, 0), Bytes(30720, 0)));
-        write_file(dir / "h127", grayscale_file(30, 127, Bytes(3810, 0), Bytes(3810, 0)));
-        write_file(dir / "w29", grayscale_file(29, 128, Bytes(3712, 0), Bytes(3712, 0)));
-        write_file(dir / "w0", grayscale_file(0, 0, {}, {}));
-        write_file(dir / "out", "previous contents");
-
-        const auto r = run(tessor(), in_dir(c.args, dir));
-        EXPECT_EQ(r.out, banner + in_dir(opened_as_file(c.args) ? c.message : unopenable, dir)) << c.what;
-        EXPECT_EQ(r.err, "") << c.what;
-        EXPECT_EQ(r.status, 1) << c.what;
-        const Bytes out = read_file(dir / "out");
-        EXPECT_EQ(std::string(out.begin(), out.end()),
-                  c.output == OutputAfter::empty ? "" : "previous contents")
-            << c.what;
-        EXPECT_EQ(read_file(dir / "good"), good) << c.what;
-    }
+    // The output is created before the header is looked at: a refused image leaves it empty.
+    const auto untouched = OutputAfter::untouched, empty = OutputAfter::empty;
+    const std::string illegal = "Error : illegal size (Must be 240*128)\n";
+    expect_failures(tessor(), banner,
+                    {
+                        {"no arguments", {}, "Error : arguments\n", untouched},
+                        {"one argument", {"@/good"}, "Error : arguments\n", untouched},
+                        {"missing input", {"@/missing", "@/out"}, "Error : can't open @/missing \n", untouched},
+                        {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", untouched},
+                        {"output folder missing", {"@/good", "@/none/out"}, "Error : can't open @/none/out \n", untouched},
+                        {"full device", {"@/good", "/dev/full"},
+                         "Size : 30 x 128\n1 tiles.\nError : can't write /dev/full\n", untouched},
+                        {"no header", {"@/seven", "@/out"}, "Error : @/seven is too short\n", empty},
+                        {"width in pixels", {"@/w240", "@/out"}, illegal, empty},
+                        {"one row short", {"@/h127", "@/out"}, illegal, empty},
+                        {"one byte narrow", {"@/w29", "@/out"}, illegal, empty},
+                        {"empty image", {"@/w0", "@/out"}, illegal, empty},
+                        {"planes cut short", {"@/short", "@/out"}, "Error : @/short is too short for a 30 x 128 image\n", empty},
+                        {"header alone", {"@/header", "@/out"}, "Error : @/header is too short for a 30 x 128 image\n", empty},
+                    },
+                    prepare_failures, "Error : can't open @/folder \n");
 }
 
 TEST(Tessor, InputBufferThatCannotBeAllocatedEndsTheRunAtOnce)

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -214,6 +215,44 @@ Bytes grayscale_file(unsigned width, unsigned height, const Bytes& plane1, const
 std::string strace_path()
 {
     return KIT_STRACE;
+}
+
+// Every regular file in the folder but @/out (and its links), with its bytes.
+static std::vector<std::pair<std::string, Bytes>> snapshot_inputs(const TempDir& dir)
+{
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+        std::error_code ignored;
+        if (entry.is_symlink() || !entry.is_regular_file() ||
+            std::filesystem::equivalent(entry.path(), dir.path / "out", ignored))
+            continue;
+        files.emplace_back(entry.path().filename().string(), read_file(entry.path().string()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void expect_failures(const std::string& program_path, const std::string& banner,
+                     const std::vector<FailureCase>& cases, void (*prepare)(const TempDir&),
+                     const std::string& folder_unopenable)
+{
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::filesystem::create_directory(dir.path / "folder");
+        write_file(dir / "out", "previous contents");
+        prepare(dir);
+        const auto inputs = snapshot_inputs(dir);
+
+        const bool unopenable = foreign_programs() && !c.args.empty() && c.args[0] == "@/folder";
+        const RunResult r = run(program_path, in_dir(c.args, dir));
+        EXPECT_EQ(r.out, banner + in_dir(unopenable ? folder_unopenable : c.message, dir)) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(r.status, 1) << c.what;
+        const Bytes out = read_file(dir / "out");
+        const bool emptied = c.output == OutputAfter::empty && !unopenable;
+        EXPECT_EQ(std::string(out.begin(), out.end()), emptied ? "" : "previous contents") << c.what;
+        EXPECT_EQ(snapshot_inputs(dir), inputs) << c.what;
+    }
 }
 
 std::size_t expect_faults_reported(const std::string& program_path, const std::vector<std::string>& args,

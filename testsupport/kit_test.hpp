@@ -62,6 +62,25 @@ Bytes random_bytes(std::size_t count, std::uint32_t seed);
 // A two-plane grayscale image file: header (width at byte 6, height at byte 7), plane 1, plane 2.
 Bytes grayscale_file(unsigned width, unsigned height, const Bytes& plane1, const Bytes& plane2);
 
+// What a failing run leaves of an existing output file @/out.
+enum class OutputAfter { untouched, empty };
+
+struct FailureCase {
+    const char* what;
+    std::vector<std::string> args;  // '@' stands for the test folder
+    std::string message;            // standard output after the banner; '@' as above
+    OutputAfter output;
+};
+
+// Runs each case in a fresh folder that prepare() lays out, with @/out holding other bytes and
+// @/folder a folder, and expects the banner and the message, nothing on standard error, exit
+// status 1, @/out as the case says, and every other file as prepare() left it. A Windows program
+// cannot open a folder at all: for it, a case reading @/folder expects folder_unopenable instead,
+// with @/out untouched.
+void expect_failures(const std::string& program_path, const std::string& banner,
+                     const std::vector<FailureCase>& cases, void (*prepare)(const TempDir&),
+                     const std::string& folder_unopenable);
+
 // A fault sweep: every call of syscall (read, write, close) on the file name in the test folder
 // is made to fail with error (EIO, ENOSPC), one call a run, until a run reaches no further call.
 struct FaultSweep {

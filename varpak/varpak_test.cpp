@@ -91,51 +91,32 @@ TEST(Varpak, SamePathAsInputAndOutputPacksTheOldContent)
     EXPECT_EQ(written, expected_file({'o', 'l', 'd'}, "same", written));
 }
 
-struct FailureCase {
-    const char* what;
-    std::vector<std::string> args;  // "@" stands for the temp folder
-    std::string message;            // after the banner; "@" as above
-    bool output_untouched;          // an existing output keeps its bytes
-};
-
-// Windows does not open a folder as a file at all.
-bool opened_as_file(const std::vector<std::string>& args)
+void prepare_failures(const TempDir& dir)
 {
-    return !(foreign_programs() && !args.empty() && args[0] == "@/folder");
+    write_file(dir / "in3", "abc");
+    for (std::size_t size : {65533u, 65536u, 70000u})
+        write_file(dir / ("in" + std::to_string(size)), Bytes(size, 0x11));
 }
-const std::string unopenable = "Error : can't open @/folder \n";
 
 TEST(Varpak, FailuresPrintOneLineAndExitWithStatusOne)
 {
-    const FailureCase cases[] = {
-        {"no arguments", {}, "Error : arguments\n", true},
-        {"one argument", {"@/in65533"}, "Error : arguments\n", true},
-        {"missing input", {"@/NOFILE.BIN", "@/out"}, "Error : can't open @/NOFILE.BIN \n", true},
-        {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", true},
-        {"one byte too long", {"@/in65533", "@/out"}, "Error : @/in65533 is larger than 65532 bytes\n", true},
-        {"64 KiB", {"@/in65536", "@/out"}, "Error : @/in65536 is larger than 65532 bytes\n", true},
-        {"longer than the buffer", {"@/in70000", "@/out"}, "Error : @/in70000 is larger than 65532 bytes\n", true},
-        {"output folder missing", {"@/in3", "@/missing/out"}, "Error when creating 92S file\n", true},
-        {"full device", {"@/in3", "/dev/full"}, "Error when creating 92S file\n", true},
-    };
-    for (const auto& c : cases) {
-        TempDir dir;
-        std::filesystem::create_directory(dir.path / "folder");
-        write_file(dir / "in3", "abc");
-        for (std::size_t size : {65533u, 65536u, 70000u})
-            write_file(dir / ("in" + std::to_string(size)), Bytes(size, 0x11));
-        write_file(dir / "out", "previous contents");
-
-        const auto r = run(varpak(), in_dir(c.args, dir));
-        EXPECT_EQ(r.out, banner + in_dir(opened_as_file(c.args) ? c.message : unopenable, dir)) << c.what;
-        EXPECT_EQ(r.err, "") << c.what;
-        EXPECT_EQ(r.status, 1) << c.what;
-        if (c.output_untouched) {
-            const Bytes old = read_file(dir / "out");
-            EXPECT_EQ(std::string(old.begin(), old.end()), "previous contents") << c.what;
-        }
-        EXPECT_EQ(read_file(dir / "in3"), Bytes({'a', 'b', 'c'})) << c.what;
-    }
+    // varpak creates its output only once the input is read and accepted.
+    const auto untouched = OutputAfter::untouched;
+    expect_failures(varpak(), banner,
+                    {
+                        {"no arguments", {}, "Error : arguments\n", untouched},
+                        {"one argument", {"@/in65533"}, "Error : arguments\n", untouched},
+                        {"missing input", {"@/NOFILE.BIN", "@/out"}, "Error : can't open @/NOFILE.BIN \n", untouched},
+                        {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", untouched},
+                        {"one byte too long", {"@/in65533", "@/out"},
+                         "Error : @/in65533 is larger than 65532 bytes\n", untouched},
+                        {"64 KiB", {"@/in65536", "@/out"}, "Error : @/in65536 is larger than 65532 bytes\n", untouched},
+                        {"longer than the buffer", {"@/in70000", "@/out"},
+                         "Error : @/in70000 is larger than 65532 bytes\n", untouched},
+                        {"output folder missing", {"@/in3", "@/missing/out"}, "Error when creating 92S file\n", untouched},
+                        {"full device", {"@/in3", "/dev/full"}, "Error when creating 92S file\n", untouched},
+                    },
+                    prepare_failures, "Error : can't open @/folder \n");
 }
 
 // Drive letters, backslashes and drive-relative paths, as a Windows program is given them.
