@@ -1,0 +1,62 @@
+# How the kit's programs, their tests and their fuzz targets are declared.
+
+# A fuzz target beside the code it fuzzes, with its seed corpus in NAME_corpus/: a libFuzzer
+# program in a fuzzing build, and in a test build a replay of every corpus file.
+add_library(fuzz_check INTERFACE)
+target_include_directories(fuzz_check INTERFACE ${PROJECT_SOURCE_DIR}/testsupport)
+function(kit_fuzz_target name source)
+  if(KIT_FUZZ)
+    add_executable(${name} ${source})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${ARGN} fuzz_check)
+  elseif(BUILD_TESTING)
+    add_executable(${name}_replay ${source} ${PROJECT_SOURCE_DIR}/testsupport/fuzz_replay.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${ARGN} fuzz_check)
+    add_test(NAME ${name}_corpus COMMAND ${name}_replay ${CMAKE_CURRENT_SOURCE_DIR}/${name}_corpus)
+  endif()
+endfunction()
+
+# A folder of Windows programs (make windows) whose end-to-end tests are run again under wine.
+set(KIT_WINE_PROGRAMS "" CACHE PATH "Folder of the Windows build's programs, tested under wine")
+
+# The tests of a test program; those matching wine_filter also run against the Windows build.
+function(kit_discover_tests target wine_filter)
+  gtest_discover_tests(${target})
+  if(KIT_WINE_PROGRAMS)
+    gtest_discover_tests(${target} TEST_PREFIX "wine:" TEST_FILTER "${wine_filter}"
+      PROPERTIES ENVIRONMENT "KIT_WINE_PROGRAMS=${KIT_WINE_PROGRAMS}"
+                 FIXTURES_REQUIRED wine_prefix LABELS windows)
+  endif()
+endfunction()
+
+# A test program of the kit: TESTS sources linked with LINKS, told where the program is (as
+# PROGRAM_PATH, e.g. VARPAK_PATH); its tests matching WINE_TESTS also run against the Windows build.
+function(kit_program_test target program)
+  cmake_parse_arguments(T "" "WINE_TESTS" "TESTS;LINKS;DEFINES" ${ARGN})
+  string(TOUPPER ${program} upper)
+  add_executable(${target} ${T_TESTS})
+  target_link_libraries(${target} PRIVATE ${T_LINKS} kit_test)
+  target_compile_definitions(${target} PRIVATE ${upper}_PATH="$<TARGET_FILE:${program}>" ${T_DEFINES})
+  add_dependencies(${target} ${program})
+  kit_discover_tests(${target} "${T_WINE_TESTS}")
+endfunction()
+
+# One program: a library of its format functions (FORMAT sources, on top of LINKS) that the
+# driver main.cpp, the tests and the fuzz target FUZZ share; its manual page NAME.1; and the
+# test program NAME_test made of TESTS.
+function(kit_program name)
+  cmake_parse_arguments(P "" "LIBRARY;FUZZ;WINE_TESTS" "FORMAT;LINKS;TESTS" ${ARGN})
+  add_library(${P_LIBRARY} STATIC ${P_FORMAT})
+  target_include_directories(${P_LIBRARY} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${P_LIBRARY} PUBLIC ${P_LINKS})
+
+  add_executable(${name} main.cpp)
+  target_link_libraries(${name} PRIVATE ${P_LIBRARY})
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${name}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  kit_fuzz_target(${P_FUZZ} ${P_FUZZ}.cpp ${P_LIBRARY})
+  if(BUILD_TESTING)
+    kit_program_test(${name}_test ${name} TESTS ${P_TESTS} LINKS ${P_LIBRARY} WINE_TESTS "${P_WINE_TESTS}")
+  endif()
+endfunction()
