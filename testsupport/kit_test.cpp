@@ -127,8 +127,6 @@ static RunResult run_with(bool under_wine, const std::string& program_path,
         if (out < 0 || err < 0 || none < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             dup2(none, 0) < 0)
             _exit(126);
-        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
-            _exit(126);
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }

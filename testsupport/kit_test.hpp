@@ -27,7 +27,6 @@ struct RunResult {
 struct RunOptions {
     std::vector<std::string> env;      // "NAME=value" entries added to the environment
     std::vector<std::string> wrapper;  // words in front of the program, e.g. {"strace", "-o", ...}
-    std::string cwd;                   // empty: the caller's working directory
 };
 
 // The program's path: the build's, or NAME.exe in KIT_WINE_PROGRAMS when that names the folder
