@@ -163,12 +163,12 @@ TEST(Tessor, FailuresPrintOneLineAndExitWithStatusOne)
 
 TEST(Tessor, InputBufferThatCannotBeAllocatedEndsTheRunAtOnce)
 {
-    if (built_with_asan() || foreign_programs())
+    if (!can_fail_input_buffer())
         GTEST_SKIP() << "the sanitizer's or wine's allocator ignores the preloaded malloc";
     TempDir dir;
     write_file(dir / "in", grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0)));
     const auto r = run(tessor(), {dir / "in", dir / "out"},
-                       with_env({"LD_PRELOAD=" + fail_malloc_library(), "FAIL_MALLOC_SIZE=65536"}));
+                       failing_input_buffer());
     EXPECT_EQ(r.err, "Fatal: malloc returned NULL\r\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.path / "out"));

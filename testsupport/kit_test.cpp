@@ -288,12 +288,12 @@ std::size_t expect_faults_reported(const std::string& program_path, const std::v
     return injected;
 }
 
-std::string fail_malloc_library()
+RunOptions failing_input_buffer()
 {
-    return KIT_FAIL_MALLOC_LIBRARY;
+    return with_env({std::string("LD_PRELOAD=") + KIT_FAIL_MALLOC_LIBRARY, "FAIL_MALLOC_SIZE=65536"});
 }
 
-bool built_with_asan()
+static bool built_with_asan()
 {
 #if defined(__SANITIZE_ADDRESS__)
     return true;
@@ -303,4 +303,9 @@ bool built_with_asan()
 #endif
 #endif
     return false;
+}
+
+bool can_fail_input_buffer()
+{
+    return !built_with_asan() && !foreign_programs();
 }

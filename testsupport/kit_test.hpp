@@ -99,6 +99,8 @@ std::size_t expect_faults_reported(const std::string& program_path, const std::v
 // strace, for the fault sweeps: its path, or empty (the sweep is then skipped, except in CI).
 std::string strace_path();
 
-// Path of the LD_PRELOAD library whose malloc fails for one request size (FAIL_MALLOC_SIZE).
-std::string fail_malloc_library();
-bool built_with_asan();
+// Options under which the program's 64 KiB input buffer cannot be allocated: an LD_PRELOAD
+// library whose malloc fails for that one size. It works only where can_fail_input_buffer(): not
+// under the address sanitizer, which owns malloc, nor under wine.
+RunOptions failing_input_buffer();
+bool can_fail_input_buffer();

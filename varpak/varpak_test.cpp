@@ -152,12 +152,12 @@ TEST(Varpak, WindowsPathsNameTheVariable)
 
 TEST(Varpak, InputBufferThatCannotBeAllocated)
 {
-    if (built_with_asan() || foreign_programs())
+    if (!can_fail_input_buffer())
         GTEST_SKIP() << "the sanitizer's or wine's allocator ignores the preloaded malloc";
     TempDir dir;
     write_file(dir / "in", "abc");
     const auto r = run(varpak(), {dir / "in", dir / "out"},
-                       with_env({"LD_PRELOAD=" + fail_malloc_library(), "FAIL_MALLOC_SIZE=65536"}));
+                       failing_input_buffer());
     EXPECT_EQ(r.out, banner + "Error : memory\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.path / "out"));
