@@ -46,7 +46,7 @@ check-windows: windows
 
 # Each fuzz target for FUZZ_SECONDS, with FUZZ_JOBS processes.
 fuzz:
-	@tools/need-packages $(BUILD_PACKAGES) clang libclang-rt-14-dev
+	@tools/need-packages $(BUILD_PACKAGES) clang libclang-rt-dev
 	CXX=clang++ cmake -S . -B build/fuzz -DKIT_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build build/fuzz -j $(JOBS)
 	tools/fuzz build/fuzz/bin $(FUZZ_SECONDS) $(FUZZ_JOBS)

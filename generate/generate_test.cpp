@@ -118,6 +118,36 @@ TEST(Generate, MissingInputCreatesNoOutput)
     EXPECT_FALSE(std::filesystem::exists(dir.path / "out"));
 }
 
+// Standard output a pipe that the output file shares: the banner comes first.
+TEST(Generate, BannerAndTextShareAPipeInOrder)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "no /dev/stdout for a Windows program";
+    TempDir dir;
+    write_file(dir / "in.bin", "ab");
+    const auto r = run(generate(), {dir / "in.bin", "/dev/stdout"}, with_standard_output("|"));
+    EXPECT_EQ(r.out, banner + " dc.b 97\r\n dc.b 98\r\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+void prepare_lost(const TempDir& dir)
+{
+    write_file(dir / "in.bin", "ab");
+}
+
+void check_lost(const TempDir& dir)
+{
+    EXPECT_EQ(read_text(dir / "out.s"), " dc.b 97\r\n dc.b 98\r\n");
+}
+
+TEST(Generate, AStandardOutputThatCannotBeWrittenIsAFailure)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "no /dev/full for a Windows program";
+    expect_lost_standard_output_reported(generate(), {"@/in.bin", "@/out.s"}, {"@/missing", "@/out.s"},
+                                         prepare_lost, check_lost);
+}
+
 TEST(Generate, DevicesAreNotTakenForTheSameFile)
 {
     if (foreign_programs())

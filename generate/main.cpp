@@ -1,8 +1,12 @@
 // generate: writes the bytes of any file as 68000 assembler source, " dc.l " lines of eight
 // long words for each 32 bytes and " dc.b " lines for the last few, streaming any length.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 
 #include "dc_text.hpp"
 
@@ -20,8 +24,40 @@ static bool would_overwrite_input(const char* input_path, const char* output_pat
            std::filesystem::equivalent(input_path, output_path, error);
 }
 
+// Each message reaches standard output as it is printed, in the order of the run, even when
+// standard output is a pipe or a file that the output file shares; a message that could not
+// be written makes the run fail.
+static bool standard_output_lost = false;
+
+static void check_standard_output()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || standard_output_lost) {
+        std::fputs("Error : can't write standard output\n", stderr);
+        std::_Exit(1);
+    }
+}
+
+static void open_standard_output()
+{
+#ifdef _WIN32
+    std::setvbuf(stdout, nullptr, _IONBF, 0);  // there, line buffering is full buffering
+#else
+    // A closed descriptor 0 to 2 would go to the first file opened, and messages into that file.
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1)
+            continue;
+        standard_output_lost = standard_output_lost || fd == 1;
+        if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
+            std::_Exit(1);
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+#endif
+    std::atexit(check_standard_output);
+}
+
 int main(int argc, char** argv)
 {
+    open_standard_output();
     std::printf("Convert BIN file to dc.l text file\n");
     if (argc <= 2) {
         std::printf("Usage : generate filename filename2\n");

@@ -1,7 +1,9 @@
 // Loading a two-plane grayscale image file into the input buffer, and the view over it.
 #include "grayscale.hpp"
 
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 LoadedInput load_grayscale_image(const char* path, unsigned char* (*obtain_buffer)())
 {
@@ -45,6 +47,13 @@ ImageFault grayscale_fault(const unsigned char* buffer, std::size_t length)
     if (length < grayscale_file_size(image.width, image.height))
         return ImageFault::too_short;
     return ImageFault::none;
+}
+
+bool same_file(const char* input_path, const char* output_path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(input_path, error) &&
+           std::filesystem::equivalent(input_path, output_path, error);
 }
 
 bool close_output(std::FILE* out)

@@ -1,5 +1,4 @@
 // pelbrix run end to end in a temp folder: messages, exit statuses and the big-sprite files.
-#include "big_sprite.hpp"
 #include "kit_test.hpp"
 
 #include <gtest/gtest.h>
@@ -41,13 +40,17 @@ TEST(Pelbrix, ConvertsEverySizeAndIgnoresTheUnusedBytes)
     for (const auto& s : sizes) {
         TempDir dir;
         const std::size_t plane = static_cast<std::size_t>(s.width) * s.height;
-        Bytes file = grayscale_file(s.width, s.height, random_bytes(plane, 1), random_bytes(plane, 2));
-        Bytes expected = {static_cast<unsigned char>(s.height),
-                          static_cast<unsigned char>(big_sprite_columns(s.width))};
-        const GrayscaleImage image = grayscale_view(file.data());
-        unsigned char row[max_big_sprite_row];
+        const Bytes plane1 = random_bytes(plane, 1), plane2 = random_bytes(plane, 2);
+        Bytes file = grayscale_file(s.width, s.height, plane1, plane2);
+        // Height, columns, then per row and 16-pixel column: plane 2's word, plane 1's word,
+        // an odd width's missing right bytes zero.
+        const unsigned columns = (s.width + 1) / 2;
+        Bytes expected = {static_cast<unsigned char>(s.height), static_cast<unsigned char>(columns)};
         for (unsigned r = 0; r < s.height; r++)
-            expected.insert(expected.end(), row, row + big_sprite_row(image, r, row));
+            for (unsigned k = 0; k < columns; k++)
+                for (const Bytes* p : {&plane2, &plane1})
+                    for (unsigned b = 2 * k; b < 2 * k + 2; b++)
+                        expected.push_back(b < s.width ? (*p)[r * s.width + b] : 0);
 
         // Header bytes 0-5 and 8, and whatever follows plane 2, play no part.
         for (int i : {0, 1, 2, 3, 4, 5, 8})
@@ -90,6 +93,59 @@ TEST(Pelbrix, FailuresPrintOneLineAndExitWithStatusOne)
                         {"beyond 64 KiB", {"@/huge", "@/out"}, "Error : a 255 x 129 image does not fit in 65536 bytes\n", empty},
                     },
                     prepare_failures, "Error : can't open @/folder \n");
+}
+
+TEST(Pelbrix, ARefusedImageThatIsAlsoTheOutputIsLeftAsItWas)
+{
+    const Bytes good = grayscale_file(3, 2, Bytes(6, 1), Bytes(6, 2));
+    expect_refusals_keep_the_input(
+        pelbrix(), banner,
+        {
+            {"no header", Bytes(good.begin(), good.begin() + 7), "Error : % is too short\n"},
+            {"planes cut short", Bytes(good.begin(), good.end() - 1), "Error : % is too short for a 3 x 2 image\n"},
+            {"beyond 64 KiB", grayscale_file(255, 129, Bytes(255 * 129, 1), Bytes(255 * 129, 2)),
+             "Error : a 255 x 129 image does not fit in 65536 bytes\n"},
+        });
+}
+
+TEST(Pelbrix, ConvertsAnImageOntoItself)
+{
+    TempDir dir;
+    write_file(dir / "face", grayscale_file(1, 2, {0x10, 0x11}, {0x20, 0x21}));
+    const auto r = run(pelbrix(), {dir / "face", dir / "face"});
+    EXPECT_EQ(r.out, banner + "Size : 1 x 2\nDone !\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir / "face"), (Bytes{0x02, 0x01, 0x20, 0x00, 0x10, 0x00, 0x21, 0x00, 0x11, 0x00}));
+}
+
+// Standard output a pipe that the output file shares: every message is out when it is printed.
+TEST(Pelbrix, MessagesAndSpriteShareAPipeInOrder)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "no /dev/stdout for a Windows program";
+    TempDir dir;
+    write_file(dir / "face.bin", grayscale_file(1, 1, {0x10}, {0x20}));
+    const auto r = run(pelbrix(), {dir / "face.bin", "/dev/stdout"}, with_standard_output("|"));
+    EXPECT_EQ(r.out, banner + "Size : 1 x 1\n" + std::string("\x01\x01\x20\x00\x10\x00", 6) + "Done !\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+void prepare_face(const TempDir& dir)
+{
+    write_file(dir / "face.bin", grayscale_file(1, 1, {0x10}, {0x20}));
+}
+
+void check_face(const TempDir& dir)
+{
+    EXPECT_EQ(read_file(dir / "face.spr"), (Bytes{0x01, 0x01, 0x20, 0x00, 0x10, 0x00}));
+}
+
+TEST(Pelbrix, AStandardOutputThatCannotBeWrittenIsAFailure)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "no /dev/full for a Windows program";
+    expect_lost_standard_output_reported(pelbrix(), {"@/face.bin", "@/face.spr"},
+                                         {"@/missing", "@/face.spr"}, prepare_face, check_face);
 }
 
 TEST(Pelbrix, InputBufferThatCannotBeAllocated)

@@ -161,6 +161,48 @@ TEST(Tessor, FailuresPrintOneLineAndExitWithStatusOne)
                     prepare_failures, "Error : can't open @/folder \n");
 }
 
+TEST(Tessor, ARefusedImageThatIsAlsoTheOutputIsLeftAsItWas)
+{
+    const Bytes good = grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0));
+    expect_refusals_keep_the_input(
+        tessor(), banner,
+        {
+            {"no header", Bytes(good.begin(), good.begin() + 7), "Error : % is too short\n"},
+            {"illegal size", grayscale_file(29, 128, Bytes(3712, 0), Bytes(3712, 0)),
+             "Error : illegal size (Must be 240*128)\n"},
+            {"planes cut short", Bytes(good.begin(), good.end() - 1), "Error : % is too short for a 30 x 128 image\n"},
+        });
+}
+
+TEST(Tessor, CutsAnImageOntoItself)
+{
+    TempDir dir;
+    const Tile a = random_tile(1);
+    write_file(dir / "room", tiled_image([&](unsigned) { return a; }));
+    const auto r = run(tessor(), {dir / "room", dir / "room"});
+    EXPECT_EQ(r.out, banner + "Size : 30 x 128\n1 tiles.\nDone !\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir / "room"), records({a}));
+}
+
+void prepare_room(const TempDir& dir)
+{
+    write_file(dir / "room.bin", grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0)));
+}
+
+void check_room(const TempDir& dir)
+{
+    EXPECT_EQ(read_file(dir / "room.til"), Bytes(64, 0));
+}
+
+TEST(Tessor, AStandardOutputThatCannotBeWrittenIsAFailure)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "no /dev/full for a Windows program";
+    expect_lost_standard_output_reported(tessor(), {"@/room.bin", "@/room.til"},
+                                         {"@/missing", "@/room.til"}, prepare_room, check_room);
+}
+
 TEST(Tessor, InputBufferThatCannotBeAllocatedEndsTheRunAtOnce)
 {
     if (!can_fail_input_buffer())
@@ -169,6 +211,8 @@ TEST(Tessor, InputBufferThatCannotBeAllocatedEndsTheRunAtOnce)
     write_file(dir / "in", grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0)));
     const auto r = run(tessor(), {dir / "in", dir / "out"},
                        failing_input_buffer());
+    // Standard output is line-buffered, so the banner is out before the run ends unflushed.
+    EXPECT_EQ(r.out, banner);
     EXPECT_EQ(r.err, "Fatal: malloc returned NULL\r\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.path / "out"));

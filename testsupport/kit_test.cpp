@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,13 @@ RunOptions with_env(std::vector<std::string> env)
     return options;
 }
 
+RunOptions with_standard_output(std::string where)
+{
+    RunOptions options;
+    options.standard_output = std::move(where);
+    return options;
+}
+
 static RunResult run_with(bool under_wine, const std::string& program_path,
                           const std::vector<std::string>& args, const RunOptions& options)
 {
@@ -117,18 +125,40 @@ static RunResult run_with(bool under_wine, const std::string& program_path,
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
+    const std::string& where = options.standard_output;
+    int pipe_ends[2] = {-1, -1};
+    if (where == "|" && pipe(pipe_ends) != 0)
+        throw std::runtime_error("pipe failed");
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = where == "|" ? pipe_ends[1]
+                  : where == "-" ? -1
+                                 : open(where.empty() ? out_path.c_str() : where.c_str(),
+                                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int none = open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || none < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-            dup2(none, 0) < 0)
+        if ((out < 0 && where != "-") || err < 0 || none < 0 || dup2(err, 2) < 0 || dup2(none, 0) < 0)
             _exit(126);
+        if (where == "-" ? close(1) != 0 && errno != EBADF : dup2(out, 1) < 0)
+            _exit(126);
+        if (where == "|")
+            close(pipe_ends[0]);
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
+    }
+    std::string piped;
+    if (where == "|") {
+        close(pipe_ends[1]);
+        char chunk[4096];
+        for (ssize_t got; (got = read(pipe_ends[0], chunk, sizeof chunk)) != 0;) {
+            if (got < 0 && errno != EINTR)
+                throw std::runtime_error("reading the pipe failed");
+            if (got > 0)
+                piped.append(chunk, static_cast<std::size_t>(got));
+        }
+        close(pipe_ends[0]);
     }
     int wait_status = 0;
     if (waitpid(pid, &wait_status, 0) != pid)
@@ -136,7 +166,7 @@ static RunResult run_with(bool under_wine, const std::string& program_path,
 
     RunResult result;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    result.out = slurp(out_path);
+    result.out = where == "|" ? piped : slurp(out_path);
     result.err = slurp(err_path);
     if (under_wine)
         result.out = fold_crlf(result.out);
@@ -250,6 +280,58 @@ void expect_failures(const std::string& program_path, const std::string& banner,
         const bool emptied = c.output == OutputAfter::empty && !unopenable;
         EXPECT_EQ(std::string(out.begin(), out.end()), emptied ? "" : "previous contents") << c.what;
         EXPECT_EQ(snapshot_inputs(dir), inputs) << c.what;
+    }
+}
+
+void expect_refusals_keep_the_input(const std::string& program_path, const std::string& banner,
+                                    const std::vector<RefusalCase>& cases)
+{
+    const std::vector<std::vector<std::string>> spellings = {
+        {"@/image", "@/image"}, {"@/image", "@/soft"}, {"@/soft", "@/image"}, {"@/image", "@/hard"}};
+    for (const auto& c : cases) {
+        for (const auto& spelling : spellings) {
+            TempDir dir;
+            write_file(dir / "image", c.image);
+            std::filesystem::create_hard_link(dir.path / "image", dir.path / "hard");
+            std::filesystem::create_symlink(dir.path / "image", dir.path / "soft");
+            const auto args = in_dir(spelling, dir);
+            const std::string what = std::string(c.what) + ", " + spelling[0] + " onto " + spelling[1];
+            std::string message = c.message;
+            for (std::size_t at = 0; (at = message.find('%', at)) != std::string::npos; at += args[0].size())
+                message.replace(at, 1, args[0]);
+
+            const RunResult r = run(program_path, args);
+            EXPECT_EQ(r.out, banner + message) << what;
+            EXPECT_EQ(r.err, "") << what;
+            EXPECT_EQ(r.status, 1) << what;
+            EXPECT_EQ(read_file(dir / "image"), c.image) << what;
+            std::size_t files = 0;
+            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path))
+                files++;
+            EXPECT_EQ(files, 3u) << what;
+        }
+    }
+}
+
+void expect_lost_standard_output_reported(const std::string& program_path,
+                                          const std::vector<std::string>& args,
+                                          const std::vector<std::string>& failing_args,
+                                          void (*prepare)(const TempDir&),
+                                          void (*check)(const TempDir&))
+{
+    for (const std::string where : {"/dev/full", "-"}) {
+        for (const bool succeeds : {true, false}) {
+            TempDir dir;
+            prepare(dir);
+            const RunResult r = run(program_path, in_dir(succeeds ? args : failing_args, dir),
+                                    with_standard_output(where));
+            const std::string what = std::string(succeeds ? "a run that succeeds" : "a run that fails") +
+                                     ", standard output " + (where == "-" ? "closed" : where);
+            EXPECT_EQ(r.status, 1) << what;
+            EXPECT_EQ(r.err, "Error : can't write standard output\n") << what;
+            if (succeeds)
+                check(dir);
+        }
     }
 }
 

@@ -27,6 +27,9 @@ struct RunResult {
 struct RunOptions {
     std::vector<std::string> env;      // "NAME=value" entries added to the environment
     std::vector<std::string> wrapper;  // words in front of the program, e.g. {"strace", "-o", ...}
+    // Where standard output goes: "" a file captured in out, "|" a pipe captured in out,
+    // "-" nowhere (the descriptor closed), or the path of a file such as /dev/full.
+    std::string standard_output;
 };
 
 // The program's path: the build's, or NAME.exe in KIT_WINE_PROGRAMS when that names the folder
@@ -40,6 +43,7 @@ bool foreign_programs();
 std::filesystem::path wine_drive_c();
 
 RunOptions with_env(std::vector<std::string> env);
+RunOptions with_standard_output(std::string where);
 
 // Runs one of the kit's programs, under wine for a Windows build.
 RunResult run(const std::string& program_path, const std::vector<std::string>& args,
@@ -96,7 +100,30 @@ std::size_t expect_faults_reported(const std::string& program_path, const std::v
                                    const std::vector<FaultSweep>& sweeps, void (*prepare)(const TempDir&),
                                    const std::string& input);
 
-// strace, for the fault sweeps: its path, or empty (the sweep is then skipped, except in CI).
+// An image that the program refuses, given as its own output by several spellings of one file.
+struct RefusalCase {
+    const char* what;
+    Bytes image;
+    std::string message;  // standard output after the banner; '%' stands for the input argument
+};
+
+// Runs each case with the image as input and the same file as output (the same path, a symbolic
+// link either way, a hard link), and expects the message, exit status 1, and the image byte for
+// byte as it was, with no other file created.
+void expect_refusals_keep_the_input(const std::string& program_path, const std::string& banner,
+                                    const std::vector<RefusalCase>& cases);
+
+// Runs the program with standard output on /dev/full, then with it closed: once with args,
+// which succeed, after which check() sees the folder that prepare() laid out, and once with
+// failing_args. Every run must exit with 1 and say on standard error that standard output was lost.
+void expect_lost_standard_output_reported(const std::string& program_path,
+                                          const std::vector<std::string>& args,
+                                          const std::vector<std::string>& failing_args,
+                                          void (*prepare)(const TempDir&),
+                                          void (*check)(const TempDir&));
+
+// strace, for the fault sweeps: its path, or empty (then the sweeps are skipped; a build
+// configured with KIT_REQUIRE_PEERS, as make check and CI are, fails without it).
 std::string strace_path();
 
 // Options under which the program's 64 KiB input buffer cannot be allocated: an LD_PRELOAD

@@ -119,6 +119,25 @@ TEST(Varpak, FailuresPrintOneLineAndExitWithStatusOne)
                     prepare_failures, "Error : can't open @/folder \n");
 }
 
+void prepare_lost(const TempDir& dir)
+{
+    write_file(dir / "in.bin", "abc");
+}
+
+void check_lost(const TempDir& dir)
+{
+    const Bytes written = read_file(dir / "OUT.92S");
+    EXPECT_EQ(written, expected_file({'a', 'b', 'c'}, "OUT.92S", written));
+}
+
+TEST(Varpak, AStandardOutputThatCannotBeWrittenIsAFailure)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "no /dev/full for a Windows program";
+    expect_lost_standard_output_reported(varpak(), {"@/in.bin", "@/OUT.92S"}, {"@/missing", "@/OUT.92S"},
+                                         prepare_lost, check_lost);
+}
+
 // Drive letters, backslashes and drive-relative paths, as a Windows program is given them.
 TEST(Varpak, WindowsPathsNameTheVariable)
 {
