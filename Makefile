@@ -1,10 +1,11 @@
 # Thin driver over CMake: each target installs what it needs (Debian), builds, and runs.
-BUILD_PACKAGES := cmake make g++
-TEST_PACKAGES := libgtest-dev pkg-config libtifiles-dev binutils-m68k-linux-gnu strace groff-base
+BUILD_PACKAGES := cmake make g++ pkg-config libspng-dev
+TEST_PACKAGES := libgtest-dev libtifiles-dev binutils-m68k-linux-gnu strace groff-base imagemagick pngcheck
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all demo check check-sanitize check-windows windows fuzz bench install clean
-WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 wine
+MINGW_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
+WINDOWS_PACKAGES := $(MINGW_PACKAGES) wine64 wine
 
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
@@ -31,10 +32,12 @@ check-sanitize:
 	cmake --build build/sanitize -j $(JOBS)
 	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS)
 
-# The four programs for 64-bit Windows, cross-built and statically linked, in build/windows/bin.
+# The programs for 64-bit Windows, cross-built and statically linked, in build/windows/bin;
+# graypng with libspng built from Debian's source against the Windows zlib.
 windows:
-	@tools/need-packages $(BUILD_PACKAGES) g++-mingw-w64-x86-64-posix
-	cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DBUILD_TESTING=OFF -DKIT_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@tools/need-packages $(BUILD_PACKAGES) $(MINGW_PACKAGES)
+	tools/spng-source build/spng-src
+	cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DBUILD_TESTING=OFF -DKIT_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DKIT_SPNG_SOURCE=$(CURDIR)/build/spng-src >/dev/null
 	cmake --build build/windows -j $(JOBS)
 
 # The end-to-end tests again, against the Windows programs under wine.

@@ -1,0 +1,51 @@
+// Fuzzes the import path: any bytes through the real PNG decoder with its real limits, then the
+// shades. An accepted picture must come back from its own export exactly, planes and all.
+#include <cstdint>
+#include <cstdio>
+
+#include "fuzz_check.hpp"
+#include "png.hpp"
+#include "shades.hpp"
+
+static DecodedPng decode_bytes(const unsigned char* data, std::size_t size)
+{
+    std::FILE* file = std::tmpfile();
+    FUZZ_CHECK(file != nullptr);
+    FUZZ_CHECK(std::fwrite(data, 1, size, file) == size && std::fflush(file) == 0);
+    std::rewind(file);
+    DecodedPng png = decode_png(file);
+    std::fclose(file);
+    return png;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const DecodedPng png = decode_bytes(data, size);
+    if (!png.refusal.empty())
+        return 0;
+    FUZZ_CHECK(png.width >= 1 && png.width <= max_import_width);
+    FUZZ_CHECK(png.height >= 1 && png.height <= max_import_height);
+    FUZZ_CHECK(png.rgba.size() == 4u * png.width * png.height);
+
+    const TwoPlaneImage image = planes_from_rgba(png.rgba.data(), png.width, png.height, Plane1::light);
+    const Bytes file = two_plane_file(image);
+    FUZZ_CHECK(file.size() == 9 + 2 * static_cast<std::size_t>((png.width + 7) / 8) * png.height);
+    for (unsigned y = 0; y < png.height; y++)
+        for (unsigned x = 0; x < png.width; x++) {
+            const unsigned char* p = png.rgba.data() + 4 * (static_cast<std::size_t>(y) * png.width + x);
+            const std::size_t at = static_cast<std::size_t>(y) * image.width + x / 8;
+            const unsigned bit = 7 - x % 8;
+            const unsigned shade = ((image.plane1[at] >> bit) & 1u) | ((image.plane2[at] >> bit) & 1u) << 1;
+            FUZZ_CHECK(shade == shade_of(p[0], p[1], p[2], p[3]));
+        }
+
+    const ReadImage read = read_two_plane_file(file.data(), file.size());
+    FUZZ_CHECK(read.refusal.empty());
+    const EncodedPng shown = encode_gray2_png(gray2_rows(read.image, Plane1::light), 8 * image.width, image.height);
+    FUZZ_CHECK(shown.refusal.empty());
+    const DecodedPng again = decode_bytes(shown.bytes.data(), shown.bytes.size());
+    FUZZ_CHECK(again.refusal.empty());
+    const TwoPlaneImage back = planes_from_rgba(again.rgba.data(), again.width, again.height, Plane1::light);
+    FUZZ_CHECK(two_plane_file(back) == file);
+    return 0;
+}

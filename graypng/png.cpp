@@ -1,0 +1,176 @@
+// The PNG decoder and encoder around libspng.
+#include "png.hpp"
+
+#include <spng.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+// libspng takes its memory from here, so that no PNG makes it allocate more than the budget.
+// A block carries its size in front of it; the program decodes one PNG at a time.
+namespace {
+
+std::size_t memory_in_use = 0;
+constexpr std::size_t block_header = alignof(std::max_align_t);
+
+void* budget_malloc(std::size_t size)
+{
+    if (size > png_decoder_memory - memory_in_use)
+        return nullptr;
+    unsigned char* block = static_cast<unsigned char*>(std::malloc(block_header + size));
+    if (block == nullptr)
+        return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    memory_in_use += size;
+    return block + block_header;
+}
+
+void budget_free(void* pointer)
+{
+    if (pointer == nullptr)
+        return;
+    unsigned char* block = static_cast<unsigned char*>(pointer) - block_header;
+    std::size_t size;
+    std::memcpy(&size, block, sizeof size);
+    memory_in_use -= size;
+    std::free(block);
+}
+
+void* budget_realloc(void* pointer, std::size_t size)
+{
+    if (pointer == nullptr)
+        return budget_malloc(size);
+    unsigned char* block = static_cast<unsigned char*>(pointer) - block_header;
+    std::size_t old_size;
+    std::memcpy(&old_size, block, sizeof old_size);
+    if (size > old_size && size - old_size > png_decoder_memory - memory_in_use)
+        return nullptr;
+    unsigned char* grown = static_cast<unsigned char*>(std::realloc(block, block_header + size));
+    if (grown == nullptr)
+        return nullptr;
+    std::memcpy(grown, &size, sizeof size);
+    memory_in_use = memory_in_use - old_size + size;
+    return grown + block_header;
+}
+
+void* budget_calloc(std::size_t count, std::size_t size)
+{
+    if (size != 0 && count > png_decoder_memory / size)
+        return nullptr;
+    void* block = budget_malloc(count * size);
+    if (block != nullptr)
+        std::memset(block, 0, count * size);
+    return block;
+}
+
+struct ContextFree {
+    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+};
+using Context = std::unique_ptr<spng_ctx, ContextFree>;
+
+// The stream reader: a short read is the PNG cut short, a failed one the system's error.
+struct Source {
+    std::FILE* file;
+    int error;
+};
+
+int read_source(spng_ctx*, void* user, void* destination, std::size_t length)
+{
+    Source* source = static_cast<Source*>(user);
+    if (std::fread(destination, 1, length, source->file) == length)
+        return 0;
+    if (std::ferror(source->file)) {
+        source->error = errno != 0 ? errno : EIO;
+        return SPNG_IO_ERROR;
+    }
+    return SPNG_IO_EOF;
+}
+
+}  // namespace
+
+static DecodedPng png_refused(int code, const Source& source)
+{
+    DecodedPng png;
+    if (source.error != 0)
+        png.refusal = std::strerror(source.error);
+    else if (code == SPNG_IO_EOF)
+        png.refusal = "the PNG is cut short";
+    else
+        png.refusal = std::string("not a valid PNG: ") + spng_strerror(code);
+    return png;
+}
+
+DecodedPng decode_png(std::FILE* in)
+{
+    spng_alloc budget = {budget_malloc, budget_realloc, budget_calloc, budget_free};
+    Context context(spng_ctx_new2(&budget, 0));
+    Source source = {in, 0};
+    if (!context)
+        return png_refused(SPNG_EMEM, source);
+    spng_ctx* ctx = context.get();
+    // Past the import limit, the header is still read, so the refusal can name the size.
+    int code = spng_set_image_limits(ctx, 1u << 16, 1u << 16);
+    if (code == 0)
+        code = spng_set_chunk_limits(ctx, 1u << 20, 1u << 20);
+    // The count of kept chunks stays at the library's default limit: this version refuses to
+    // lower it before any chunk has been read.
+    if (code == 0)
+        code = spng_set_png_stream(ctx, read_source, &source);
+    spng_ihdr ihdr{};
+    if (code == 0)
+        code = spng_get_ihdr(ctx, &ihdr);
+    if (code != 0)
+        return png_refused(code, source);
+    if (ihdr.width > max_import_width || ihdr.height > max_import_height) {
+        DecodedPng png;
+        png.refusal = "the image is " + std::to_string(ihdr.width) + " x " + std::to_string(ihdr.height) +
+                      " pixels; at most " + std::to_string(max_import_width) + " x " +
+                      std::to_string(max_import_height) + " can be imported";
+        return png;
+    }
+
+    DecodedPng png;
+    png.width = ihdr.width;
+    png.height = ihdr.height;
+    png.rgba.resize(4 * static_cast<std::size_t>(png.width) * png.height);
+    code = spng_decode_image(ctx, png.rgba.data(), png.rgba.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    // The decoder stops once the last row is inflated: the rest, through IEND, is read here.
+    if (code == 0)
+        code = spng_decode_chunks(ctx);
+    if (code != 0)
+        return png_refused(code, source);
+    return png;
+}
+
+EncodedPng encode_gray2_png(const Bytes& rows, unsigned width, unsigned height)
+{
+    EncodedPng png;
+    Context context(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!context) {
+        png.refusal = spng_strerror(SPNG_EMEM);
+        return png;
+    }
+    spng_ctx* ctx = context.get();
+    spng_ihdr ihdr{};
+    ihdr.width = width;
+    ihdr.height = height;
+    ihdr.bit_depth = 2;
+    ihdr.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
+    int code = spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    if (code == 0)
+        code = spng_set_ihdr(ctx, &ihdr);
+    if (code == 0)
+        code = spng_encode_image(ctx, rows.data(), rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    std::size_t length = 0;
+    void* buffer = code == 0 ? spng_get_png_buffer(ctx, &length, &code) : nullptr;
+    if (buffer == nullptr) {
+        png.refusal = spng_strerror(code);
+        return png;
+    }
+    const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
+    png.bytes.assign(bytes, bytes + length);
+    std::free(buffer);
+    return png;
+}

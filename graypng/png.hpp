@@ -1,0 +1,29 @@
+// PNG in and out through libspng, with limits set before anything is decoded: at most
+// max_import_width x max_import_height pixels, bounded chunks, and a bounded total of memory.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "shades.hpp"
+
+// The decoder's own memory (rows, inflate state, chunks kept) never exceeds this.
+constexpr std::size_t png_decoder_memory = 4 * 1024 * 1024;
+
+struct DecodedPng {
+    std::string refusal;  // empty when the image was decoded; else the reason
+    unsigned width = 0;
+    unsigned height = 0;
+    Bytes rgba;  // 8-bit RGBA, rows from the top, no gamma correction
+};
+
+// Decodes the whole PNG from in, through its IEND chunk. A read error gives the system's reason.
+DecodedPng decode_png(std::FILE* in);
+
+struct EncodedPng {
+    std::string refusal;
+    Bytes bytes;
+};
+
+// A 2-bit grayscale PNG, not interlaced, of the rows gray2_rows gives.
+EncodedPng encode_gray2_png(const Bytes& rows, unsigned width, unsigned height);
