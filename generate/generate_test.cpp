@@ -173,9 +173,9 @@ TEST(Generate, EveryFailedReadWriteOrCloseIsReported)
     const std::size_t injected = expect_faults_reported(
         generate(), {"@/in.bin", "@/out.s"},
         {
-            {"in.bin", "read", "EIO", banner + "Error\n"},
-            {"out.s", "write", "ENOSPC", banner + "Error\n"},
-            {"out.s", "close", "EIO", banner + "Error\n"},
+            {"in.bin", "read", "EIO", banner + "Error\n", ""},
+            {"out.s", "write", "ENOSPC", banner + "Error\n", ""},
+            {"out.s", "close", "EIO", banner + "Error\n", ""},
         },
         prepare_sweep, "in.bin");
     EXPECT_GE(injected, 6u);

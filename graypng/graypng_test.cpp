@@ -1,0 +1,542 @@
+// graypng run end to end in a temp folder, with ImageMagick making and reading the PNGs and
+// pngcheck checking every PNG that graypng writes; then through pelbrix and tessor.
+#include "kit_test.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+std::string graypng()
+{
+    return program("graypng", GRAYPNG_PATH);
+}
+
+bool have_peers()
+{
+    return std::string(IMAGEMAGICK) != "" && std::string(PNGCHECK) != "";
+}
+
+#define NEEDS_PEERS()                                               \
+    if (!have_peers())                                              \
+    GTEST_SKIP() << "needs ImageMagick (convert-im6.q16) and pngcheck"
+
+// A picture of shades (0 white, 1 light gray, 2 dark gray, 3 black), rows from the top.
+struct Picture {
+    unsigned width, height;
+    Bytes shades;
+};
+
+unsigned char level(unsigned char shade)
+{
+    return static_cast<unsigned char>(255 - 85 * shade);
+}
+
+Picture random_picture(unsigned width, unsigned height, std::uint32_t seed, unsigned shades = 4)
+{
+    std::mt19937 generator(seed);
+    Picture p{width, height, Bytes(static_cast<std::size_t>(width) * height)};
+    for (auto& s : p.shades)
+        s = static_cast<unsigned char>(shades == 4 ? generator() % 4 : generator() % 2 * 3);
+    return p;
+}
+
+// The gray levels as ImageMagick reads them: a PGM with 255, 170, 85 and 0.
+void write_pgm(const std::string& path, const Picture& p)
+{
+    const std::string head = "P5\n" + std::to_string(p.width) + " " + std::to_string(p.height) + "\n255\n";
+    Bytes file(head.begin(), head.end());
+    for (unsigned char s : p.shades)
+        file.push_back(level(s));
+    write_file(path, file);
+}
+
+// The same picture with every white pixel transparent black: the alpha decides, not the colour.
+void write_pam_with_alpha(const std::string& path, const Picture& p)
+{
+    const std::string head = "P7\nWIDTH " + std::to_string(p.width) + "\nHEIGHT " + std::to_string(p.height) +
+                             "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    Bytes file(head.begin(), head.end());
+    for (unsigned char s : p.shades) {
+        const unsigned char l = level(s);
+        if (s == 0)
+            file.insert(file.end(), {0, 0, 0, 0});
+        else
+            file.insert(file.end(), {l, l, l, 255});
+    }
+    write_file(path, file);
+}
+
+void magick(const std::vector<std::string>& args)
+{
+    const RunResult r = run_native(IMAGEMAGICK, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
+// The PNG's pixels as 8-bit gray levels, read by ImageMagick.
+Bytes levels_of(const std::string& png)
+{
+    const RunResult r = run_native(IMAGEMAGICK, {png, "-depth", "8", "gray:-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return Bytes(r.out.begin(), r.out.end());
+}
+
+Bytes levels(const Picture& p)
+{
+    Bytes l;
+    for (unsigned char s : p.shades)
+        l.push_back(level(s));
+    return l;
+}
+
+// What graypng writes must be a clean PNG: 2-bit grayscale, not interlaced.
+void expect_clean_png(const std::string& png, unsigned width, unsigned height)
+{
+    const RunResult check = run_native(PNGCHECK, {png});
+    EXPECT_EQ(check.status, 0) << check.out;
+    const Bytes bytes = read_file(png);
+    ASSERT_GE(bytes.size(), 33u);
+    const Bytes ihdr(bytes.begin() + 16, bytes.begin() + 29);
+    const Bytes expected = {
+        static_cast<unsigned char>(width >> 24), static_cast<unsigned char>(width >> 16),
+        static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width),  // width
+        static_cast<unsigned char>(height >> 24), static_cast<unsigned char>(height >> 16),
+        static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height),  // height
+        2,  // bit depth
+        0,  // colour type: grayscale
+        0, 0,  // compression, filter
+        0,  // no interlace
+    };
+    EXPECT_EQ(ihdr, expected) << png;
+}
+
+// The two-plane file of a picture: plane 1 the light bits, plane 2 the dark ones, padded white.
+Bytes two_plane_of(const Picture& p, bool light_first = true)
+{
+    const unsigned w = (p.width + 7) / 8;
+    Bytes light(static_cast<std::size_t>(w) * p.height), dark(light.size());
+    for (unsigned y = 0; y < p.height; y++)
+        for (unsigned x = 0; x < p.width; x++) {
+            const unsigned char s = p.shades[y * p.width + x];
+            const unsigned bit = 0x80u >> (x % 8);
+            if (s & 1)
+                light[y * w + x / 8] |= static_cast<unsigned char>(bit);
+            if (s & 2)
+                dark[y * w + x / 8] |= static_cast<unsigned char>(bit);
+        }
+    return grayscale_file(w, p.height, light_first ? light : dark, light_first ? dark : light);
+}
+
+Bytes without_maker(Bytes file)
+{
+    std::fill(file.begin(), file.begin() + 6, 0);  // grayscale_file puts a maker's mark there
+    return file;
+}
+
+struct Encoding {
+    const char* what;
+    std::vector<std::string> options;  // ImageMagick's, before the output
+    std::string output;                // "PNG:" or a prefix that picks the colour type
+    bool alpha;                        // made from the picture with transparent white
+    unsigned bit_depth, colour_type, interlace;
+};
+
+TEST(Graypng, ImportsEveryEncodingToTheSamePlanes)
+{
+    NEEDS_PEERS();
+    TempDir dir;
+    const Picture picture = random_picture(21, 9, 1);  // an odd width: padded to 24
+    const Picture two_shades = random_picture(21, 9, 2, 2);
+    write_pgm(dir / "picture.pgm", picture);
+    write_pam_with_alpha(dir / "picture.pam", picture);
+    write_pgm(dir / "two.pgm", two_shades);
+    auto gray = [](int depth) {
+        return std::vector<std::string>{"-define", "png:color-type=0", "-define", "png:bit-depth=" + std::to_string(depth)};
+    };
+    const Encoding encodings[] = {
+        {"gray 1 (two shades)", gray(1), "PNG:", false, 1, 0, 0},
+        {"gray 2", gray(2), "PNG:", false, 2, 0, 0},
+        {"gray 4", gray(4), "PNG:", false, 4, 0, 0},
+        {"gray 8", gray(8), "PNG:", false, 8, 0, 0},
+        {"gray 16", gray(16), "PNG:", false, 16, 0, 0},
+        {"palette", {}, "PNG8:", false, 8, 3, 0},
+        {"palette with transparency", {}, "PNG8:", true, 8, 3, 0},
+        {"RGB 8", {}, "PNG24:", false, 8, 2, 0},
+        {"RGB 16", {}, "PNG48:", false, 16, 2, 0},
+        {"RGBA 8", {}, "PNG32:", true, 8, 6, 0},
+        {"RGBA 16", {}, "PNG64:", true, 16, 6, 0},
+        {"gray and alpha", {"-define", "png:color-type=4"}, "PNG:", true, 8, 4, 0},
+        {"Adam7 interlaced", {"-interlace", "PNG", "-define", "png:color-type=0", "-define", "png:bit-depth=8"},
+         "PNG:", false, 8, 0, 1},
+    };
+    for (const auto& e : encodings) {
+        const bool two = e.bit_depth == 1;
+        std::vector<std::string> args = {two ? dir / "two.pgm" : e.alpha ? dir / "picture.pam" : dir / "picture.pgm"};
+        args.insert(args.end(), e.options.begin(), e.options.end());
+        args.push_back(e.output + (dir / "in.png"));
+        magick(args);
+        const Bytes png = read_file(dir / "in.png");
+        ASSERT_GE(png.size(), 29u);
+        EXPECT_EQ(png[24], e.bit_depth) << e.what;  // what ImageMagick made is the encoding named
+        EXPECT_EQ(png[25], e.colour_type) << e.what;
+        EXPECT_EQ(png[28], e.interlace) << e.what;
+
+        const RunResult r = run(graypng(), {"import", dir / "in.png", dir / "out.bin"});
+        EXPECT_EQ(r.status, 0) << e.what << ": " << r.err;
+        EXPECT_EQ(r.out + r.err, "") << e.what;
+        EXPECT_EQ(read_file(dir / "out.bin"), without_maker(two_plane_of(two ? two_shades : picture))) << e.what;
+    }
+}
+
+TEST(Graypng, Plane1DarkPutsTheDarkBitsFirst)
+{
+    NEEDS_PEERS();
+    TempDir dir;
+    const Picture picture = random_picture(16, 3, 3);
+    write_pgm(dir / "p.pgm", picture);
+    magick({dir / "p.pgm", "PNG:" + (dir / "p.png")});
+    const RunResult r = run(graypng(), {"import", "--plane1=dark", dir / "p.png", dir / "p.bin"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "p.bin"), without_maker(two_plane_of(picture, false)));
+    // Shown the same way round, the picture is what it was.
+    const RunResult shown = run(graypng(), {"export", dir / "p.bin", dir / "back.png", "--plane1=dark"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(levels_of(dir / "back.png"), levels(picture));
+}
+
+TEST(Graypng, ExportThenImportGivesBackTheImage)
+{
+    NEEDS_PEERS();
+    struct Size {
+        unsigned width, height;  // bytes a row, rows
+    };
+    std::mt19937 generator(7);
+    std::vector<Size> sizes = {{1, 1}, {1, 255}, {255, 1}, {255, 255}, {3, 7}, {30, 128}};
+    for (int i = 0; i < 6; i++)
+        sizes.push_back({1 + static_cast<unsigned>(generator() % 255), 1 + static_cast<unsigned>(generator() % 255)});
+    for (const Size& s : sizes) {
+        TempDir dir;
+        const std::size_t plane = static_cast<std::size_t>(s.width) * s.height;
+        Bytes image = grayscale_file(s.width, s.height, random_bytes(plane, s.width), random_bytes(plane, s.height));
+        image.resize(image.size() + 3, 0x5A);  // after plane 2: ignored
+        write_file(dir / "in.bin", image);
+        const std::string what = std::to_string(s.width) + " x " + std::to_string(s.height);
+        const RunResult shown = run(graypng(), {"export", dir / "in.bin", dir / "shown.png"});
+        ASSERT_EQ(shown.status, 0) << what << ": " << shown.err;
+        expect_clean_png(dir / "shown.png", 8 * s.width, s.height);
+
+        const RunResult back = run(graypng(), {"import", dir / "shown.png", dir / "back.bin"});
+        ASSERT_EQ(back.status, 0) << what << ": " << back.err;
+        image.resize(image.size() - 3);
+        EXPECT_EQ(read_file(dir / "back.bin"), without_maker(image)) << what;
+
+        // ImageMagick sees the shades the planes hold.
+        Picture picture{8 * s.width, s.height, {}};
+        for (unsigned y = 0; y < s.height; y++)
+            for (unsigned x = 0; x < 8 * s.width; x++) {
+                const std::size_t at = 9 + y * s.width + x / 8;
+                const unsigned bit = 7 - x % 8;
+                picture.shades.push_back(static_cast<unsigned char>(((image[at] >> bit) & 1) |
+                                                                    ((image[at + plane] >> bit) & 1) << 1));
+            }
+        EXPECT_EQ(levels_of(dir / "shown.png"), levels(picture)) << what;
+    }
+}
+
+TEST(Graypng, ImportThenExportGivesBackThePixels)
+{
+    NEEDS_PEERS();
+    for (const unsigned width : {8u, 64u, 2040u}) {
+        TempDir dir;
+        const Picture picture = random_picture(width, width == 2040 ? 255 : 1 + width % 50, width);
+        write_pgm(dir / "p.pgm", picture);
+        magick({dir / "p.pgm", "PNG:" + (dir / "p.png")});
+        ASSERT_EQ(run(graypng(), {"import", dir / "p.png", dir / "p.bin"}).status, 0);
+        ASSERT_EQ(run(graypng(), {"export", dir / "p.bin", dir / "back.png"}).status, 0);
+        EXPECT_EQ(levels_of(dir / "back.png"), levels(picture)) << width;
+    }
+}
+
+// A 240 x 128 screen of a few distinct tiles, through import, tessor and graypng tiles.
+TEST(Graypng, TessorsTilesShownInOrderOfFirstAppearance)
+{
+    NEEDS_PEERS();
+    TempDir dir;
+    std::vector<Picture> tiles;
+    for (std::uint32_t t = 0; t < 5; t++)
+        tiles.push_back(random_picture(16, 16, 100 + t));
+    std::mt19937 generator(11);
+    Picture screen{240, 128, Bytes(240 * 128)};
+    std::vector<unsigned> order;  // the tiles' first appearances
+    for (unsigned k = 0; k < 120; k++) {
+        const unsigned t = k == 0 ? 3 : generator() % 5;  // tile 3 first: the order is not the indices'
+        if (std::find(order.begin(), order.end(), t) == order.end())
+            order.push_back(t);
+        for (unsigned r = 0; r < 16; r++)
+            for (unsigned c = 0; c < 16; c++)
+                screen.shades[(k / 15 * 16 + r) * 240 + k % 15 * 16 + c] = tiles[t].shades[r * 16 + c];
+    }
+    write_pgm(dir / "screen.pgm", screen);
+    magick({dir / "screen.pgm", "PNG:" + (dir / "screen.png")});
+    ASSERT_EQ(run(graypng(), {"import", dir / "screen.png", dir / "screen.bin"}).status, 0);
+    const RunResult cut = run(program("tessor", TESSOR_PATH), {dir / "screen.bin", dir / "screen.til"});
+    ASSERT_EQ(cut.status, 0) << cut.out;
+    const RunResult shown = run(graypng(), {"tiles", dir / "screen.til", dir / "tiles.png"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+
+    Picture expected{16 * static_cast<unsigned>(order.size()), 16, Bytes(16 * 16 * order.size())};
+    for (unsigned i = 0; i < order.size(); i++)
+        for (unsigned r = 0; r < 16; r++)
+            for (unsigned c = 0; c < 16; c++)
+                expected.shades[r * expected.width + 16 * i + c] = tiles[order[i]].shades[r * 16 + c];
+    expect_clean_png(dir / "tiles.png", expected.width, 16);
+    EXPECT_EQ(levels_of(dir / "tiles.png"), levels(expected));
+}
+
+TEST(Graypng, SixteenTilesTakeTwoRowsTheRestWhite)
+{
+    NEEDS_PEERS();
+    TempDir dir;
+    const Bytes tiles = random_bytes(16 * 64, 5);
+    write_file(dir / "t.til", tiles);
+    ASSERT_EQ(run(graypng(), {"tiles", dir / "t.til", dir / "t.png"}).status, 0);
+    expect_clean_png(dir / "t.png", 240, 32);
+    const Bytes l = levels_of(dir / "t.png");
+    ASSERT_EQ(l.size(), 240u * 32);
+    for (unsigned y = 16; y < 32; y++)
+        for (unsigned x = 16; x < 240; x++)
+            EXPECT_EQ(l[y * 240 + x], 255) << x << "," << y;
+}
+
+// A sprite of an odd width, through import, pelbrix and graypng sprite: padded white to 16 pixels.
+TEST(Graypng, PelbrixsSpriteShownPaddedToSixteenPixels)
+{
+    NEEDS_PEERS();
+    TempDir dir;
+    const Picture sprite = random_picture(21, 5, 9);
+    write_pgm(dir / "sprite.pgm", sprite);
+    magick({dir / "sprite.pgm", "PNG32:" + (dir / "sprite.png")});
+    ASSERT_EQ(run(graypng(), {"import", dir / "sprite.png", dir / "sprite.bin"}).status, 0);
+    const RunResult made = run(program("pelbrix", PELBRIX_PATH), {dir / "sprite.bin", dir / "sprite.spr"});
+    ASSERT_EQ(made.status, 0) << made.out;
+    const RunResult shown = run(graypng(), {"sprite", dir / "sprite.spr", dir / "shown.png"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+
+    Picture padded{32, 5, Bytes(32 * 5, 0)};
+    for (unsigned y = 0; y < 5; y++)
+        std::copy_n(sprite.shades.begin() + y * 21, 21, padded.shades.begin() + y * 32);
+    expect_clean_png(dir / "shown.png", 32, 5);
+    EXPECT_EQ(levels_of(dir / "shown.png"), levels(padded));
+}
+
+TEST(Graypng, HelpAndVersion)
+{
+    const RunResult help = run(graypng(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: graypng import [--plane1=light|dark] INPUT.png OUTPUT\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    const RunResult version = run(graypng(), {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "graypng 1.0.0\n");
+}
+
+void put_be32(unsigned char* at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; i++)
+        at[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+// A chunk: length, type, data, and the checksum of type and data.
+Bytes chunk(const std::string& type, const Bytes& data)
+{
+    Bytes c(12 + data.size());
+    put_be32(c.data(), static_cast<std::uint32_t>(data.size()));
+    std::copy(type.begin(), type.end(), c.begin() + 4);
+    std::copy(data.begin(), data.end(), c.begin() + 8);
+    put_be32(c.data() + 8 + data.size(), static_cast<std::uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(4 + data.size()))));
+    return c;
+}
+
+// A valid PNG with a chunk put in after its header chunk.
+Bytes with_chunk(const Bytes& png, const Bytes& extra)
+{
+    Bytes file(png.begin(), png.begin() + 33);  // signature and IHDR
+    file.insert(file.end(), extra.begin(), extra.end());
+    file.insert(file.end(), png.begin() + 33, png.end());
+    return file;
+}
+
+const std::string usage =
+    "Usage: graypng import [--plane1=light|dark] INPUT.png OUTPUT\n"
+    "       graypng export [--plane1=light|dark] INPUT OUTPUT.png\n"
+    "       graypng sprite [--plane1=light|dark] INPUT OUTPUT.png\n"
+    "       graypng tiles  [--plane1=light|dark] INPUT OUTPUT.png\n"
+    "       graypng --help | --version\n";
+
+// The refused files, made once: ImageMagick's PNGs, then broken copies of a good one.
+std::vector<std::pair<std::string, Bytes>> refused_files()
+{
+    TempDir dir;
+    write_pgm(dir / "small.pgm", random_picture(8, 4, 1));
+    magick({dir / "small.pgm", "PNG:" + (dir / "good.png")});
+    magick({"-size", "2041x1", "xc:white", "PNG:" + (dir / "wide.png")});
+    magick({"-size", "1x256", "xc:white", "PNG:" + (dir / "high.png")});
+    const Bytes good = read_file(dir / "good.png");
+    std::vector<std::pair<std::string, Bytes>> files = {
+        {"good.png", good}, {"wide.png", read_file(dir / "wide.png")}, {"high.png", read_file(dir / "high.png")}};
+    const std::pair<const char*, std::size_t> cuts[] = {
+        {"cut7", 7}, {"cut20", 20}, {"cut40", 40}, {"noiend", good.size() - 12}, {"cutiend", good.size() - 1}};
+    for (const auto& [name, length] : cuts)
+        files.emplace_back(name, Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length)));
+    Bytes bad_crc = good;
+    bad_crc[bad_crc.size() - 13] ^= 1;  // the checksum of the chunk before IEND
+    files.emplace_back("badcrc.png", bad_crc);
+    // 16 MiB of text compressed to some 16 KB, and a text chunk beyond the chunk limit.
+    Bytes text(16u << 20, 'a');
+    uLongf packed_size = compressBound(static_cast<uLong>(text.size()));
+    Bytes packed(packed_size);
+    compress(packed.data(), &packed_size, text.data(), static_cast<uLong>(text.size()));
+    packed.resize(packed_size);
+    const std::string keyword("Comment\0\0", 9);  // and the compression method
+    Bytes ztxt(keyword.begin(), keyword.end());
+    ztxt.resize(keyword.size() + packed.size());
+    std::copy(packed.begin(), packed.end(), ztxt.begin() + 9);
+    files.emplace_back("bomb.png", with_chunk(good, chunk("zTXt", ztxt)));
+    Bytes long_text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+    long_text.resize((2u << 20), 'b');
+    files.emplace_back("longtext.png", with_chunk(good, chunk("tEXt", long_text)));
+    files.emplace_back("short.bin", grayscale_file(2, 2, Bytes(4, 1), Bytes(3, 2)));
+    files.emplace_back("empty.bin", grayscale_file(0, 9, {}, {}));
+    files.emplace_back("sprite.spr", Bytes{1, 1, 0, 0, 0});
+    files.emplace_back("tiles.til", Bytes(100, 0));
+    files.emplace_back("image.bin", grayscale_file(1, 1, {1}, {2}));
+    return files;
+}
+
+void prepare_failures(const TempDir& dir)
+{
+    static const auto files = refused_files();
+    for (const auto& [name, bytes] : files)
+        write_file(dir / name, bytes);
+}
+
+TEST(Graypng, FailuresPrintOneLineOnStandardErrorAndExitWithStatusOne)
+{
+    NEEDS_PEERS();
+    const auto untouched = OutputAfter::untouched;
+    const std::string g = "graypng: ";
+    expect_failures_on_stderr(
+        graypng(),
+        {
+            {"no arguments", {}, g + "no command given\n" + usage, untouched},
+            {"unknown command", {"convert", "@/good.png", "@/out"}, g + "unknown command 'convert'\n" + usage, untouched},
+            {"unknown option", {"import", "-x", "@/good.png", "@/out"}, g + "unknown option '-x'\n" + usage, untouched},
+            {"bad plane", {"import", "--plane1=top", "@/good.png", "@/out"},
+             g + "--plane1 is light or dark, not 'top'\n" + usage, untouched},
+            {"one file", {"import", "@/good.png"}, g + "import takes an input file and an output file\n" + usage, untouched},
+            {"three files", {"export", "@/image.bin", "@/out", "@/more"},
+             g + "export takes an input file and an output file\n" + usage, untouched},
+            {"help with more", {"--help", "x"}, g + "--help takes no arguments\n" + usage, untouched},
+            {"missing input", {"import", "@/missing.png", "@/out"}, g + "@/missing.png: No such file or directory\n", untouched},
+            {"folder as input", {"export", "@/folder", "@/out"}, g + "@/folder: Is a directory\n", untouched},
+            {"output folder missing", {"import", "@/good.png", "@/none/out"}, g + "@/none/out: No such file or directory\n",
+             untouched},
+            {"full device", {"import", "@/good.png", "/dev/full"}, g + "/dev/full: No space left on device\n", untouched},
+            {"2,041 wide", {"import", "@/wide.png", "@/out"},
+             g + "@/wide.png: the image is 2041 x 1 pixels; at most 2040 x 255 can be imported\n", untouched},
+            {"256 high", {"import", "@/high.png", "@/out"},
+             g + "@/high.png: the image is 1 x 256 pixels; at most 2040 x 255 can be imported\n", untouched},
+            {"not a PNG", {"import", "@/image.bin", "@/out"}, g + "@/image.bin: not a valid PNG: invalid signature\n", untouched},
+            {"cut in the signature", {"import", "@/cut7", "@/out"}, g + "@/cut7: the PNG is cut short\n", untouched},
+            {"cut in the header", {"import", "@/cut20", "@/out"}, g + "@/cut20: the PNG is cut short\n", untouched},
+            {"cut in the data", {"import", "@/cut40", "@/out"}, g + "@/cut40: the PNG is cut short\n", untouched},
+            {"no IEND", {"import", "@/noiend", "@/out"}, g + "@/noiend: the PNG is cut short\n", untouched},
+            {"IEND cut", {"import", "@/cutiend", "@/out"}, g + "@/cutiend: the PNG is cut short\n", untouched},
+            {"bad checksum", {"import", "@/badcrc.png", "@/out"}, g + "@/badcrc.png: not a valid PNG: invalid chunk checksum\n", untouched},
+            {"compressed text bomb", {"import", "@/bomb.png", "@/out"}, g + "@/bomb.png: not a valid PNG: reached chunk/cache limits\n", untouched},
+            {"text beyond the chunk limit", {"import", "@/longtext.png", "@/out"},
+             g + "@/longtext.png: not a valid PNG: reached chunk/cache limits\n", untouched},
+            {"planes cut short", {"export", "@/short.bin", "@/out"},
+             g + "@/short.bin: the file has 16 bytes; a 2 x 2 two-plane image needs 17 bytes\n", untouched},
+            {"empty image", {"export", "@/empty.bin", "@/out"}, g + "@/empty.bin: the image is empty\n", untouched},
+            {"sprite cut", {"sprite", "@/sprite.spr", "@/out"},
+             g + "@/sprite.spr: the file has 5 bytes; a big sprite of 1 columns by 1 rows has 6 bytes\n", untouched},
+            {"part of a tile", {"tiles", "@/tiles.til", "@/out"},
+             g + "@/tiles.til: the file has 100 bytes; a tile set is 1 to 256 tiles of 64 bytes\n", untouched},
+        },
+        prepare_failures, g + "@/folder: Permission denied\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The output named as the input, by any spelling: refused, and the file left as it was.
+TEST(Graypng, NeverWritesOverItsInput)
+{
+    const Bytes image = grayscale_file(1, 1, {0x80}, {0x01});
+    const std::vector<std::vector<std::string>> spellings = {
+        {"@/image", "@/image"}, {"@/image", "@/./image"}, {"@/image", "@/soft"}, {"@/soft", "@/image"}, {"@/image", "@/hard"}};
+    for (const auto& spelling : spellings) {
+        TempDir dir;
+        write_file(dir / "image", image);
+        std::filesystem::create_hard_link(dir.path / "image", dir.path / "hard");
+        std::filesystem::create_symlink(dir.path / "image", dir.path / "soft");
+        const auto args = in_dir(spelling, dir);
+        const RunResult r = run(graypng(), {"export", args[0], args[1]});
+        EXPECT_EQ(r.err, "graypng: " + args[1] + ": is the input file, which graypng never changes\n") << args[1];
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(read_file(dir / "image"), image) << args[1];
+    }
+}
+
+TEST(Graypng, AStandardOutputThatCannotBeWrittenIsAFailure)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "no /dev/full for a Windows program";
+    const RunResult r = run(graypng(), {"--help"}, with_standard_output("/dev/full"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "graypng: standard output: No space left on device\n");
+}
+
+void prepare_sweep(const TempDir& dir)
+{
+    write_file(dir / "in.bin", grayscale_file(255, 255, random_bytes(255 * 255, 1), random_bytes(255 * 255, 2)));
+    static Bytes png;
+    if (png.empty()) {
+        // A large PNG, so that its reading takes many calls.
+        TempDir made;
+        EXPECT_EQ(run(graypng(), {"export", dir / "in.bin", made / "in.png"}).status, 0);
+        png = read_file(made / "in.png");
+    }
+    write_file(dir / "in.png", png);
+}
+
+TEST(Graypng, EveryFailedReadWriteOrCloseIsReported)
+{
+    if (foreign_programs() || strace_path().empty())
+        GTEST_SKIP() << "needs strace and a native program";
+    const std::string g = "graypng: ";
+    std::size_t injected = expect_faults_reported(
+        graypng(), {"import", "@/in.png", "@/out.bin"},
+        {
+            {"in.png", "read", "EIO", "", g + "@/in.png: Input/output error\n"},
+            {"out.bin", "write", "ENOSPC", "", g + "@/out.bin: No space left on device\n"},
+            {"out.bin", "close", "EIO", "", g + "@/out.bin: Input/output error\n"},
+        },
+        prepare_sweep, "in.png");
+    injected += expect_faults_reported(
+        graypng(), {"export", "@/in.bin", "@/out.png"},
+        {
+            {"in.bin", "read", "EIO", "", g + "@/in.bin: Input/output error\n"},
+            {"out.png", "write", "ENOSPC", "", g + "@/out.png: No space left on device\n"},
+            {"out.png", "close", "EIO", "", g + "@/out.png: Input/output error\n"},
+        },
+        prepare_sweep, "in.bin");
+    EXPECT_GE(injected, 8u);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -70,21 +71,33 @@ struct ContextFree {
 };
 using Context = std::unique_ptr<spng_ctx, ContextFree>;
 
-// The stream reader: a short read is the PNG cut short, a failed one the system's error.
+// The stream reader: a short read is the PNG cut short, a failed one the system's error. Both
+// are remembered, as the decoder takes an end of file inside IEND's checksum for success.
+// The first bytes tell a PNG cut short from a file that is no PNG at all.
 struct Source {
     std::FILE* file;
     int error;
+    bool ended;
+    std::size_t offset;
+    unsigned char head[8];
 };
+
+const unsigned char png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 int read_source(spng_ctx*, void* user, void* destination, std::size_t length)
 {
     Source* source = static_cast<Source*>(user);
-    if (std::fread(destination, 1, length, source->file) == length)
+    const std::size_t got = std::fread(destination, 1, length, source->file);
+    for (std::size_t i = 0; i < got && source->offset + i < sizeof source->head; i++)
+        source->head[source->offset + i] = static_cast<const unsigned char*>(destination)[i];
+    source->offset += got;
+    if (got == length)
         return 0;
     if (std::ferror(source->file)) {
         source->error = errno != 0 ? errno : EIO;
         return SPNG_IO_ERROR;
     }
+    source->ended = true;
     return SPNG_IO_EOF;
 }
 
@@ -93,9 +106,12 @@ int read_source(spng_ctx*, void* user, void* destination, std::size_t length)
 static DecodedPng png_refused(int code, const Source& source)
 {
     DecodedPng png;
+    const std::size_t seen = std::min(source.offset, sizeof source.head);
     if (source.error != 0)
         png.refusal = std::strerror(source.error);
-    else if (code == SPNG_IO_EOF)
+    else if (source.ended && std::memcmp(source.head, png_signature, seen) != 0)
+        png.refusal = std::string("not a valid PNG: ") + spng_strerror(SPNG_ESIGNATURE);
+    else if (source.ended)
         png.refusal = "the PNG is cut short";
     else
         png.refusal = std::string("not a valid PNG: ") + spng_strerror(code);
@@ -106,7 +122,7 @@ DecodedPng decode_png(std::FILE* in)
 {
     spng_alloc budget = {budget_malloc, budget_realloc, budget_calloc, budget_free};
     Context context(spng_ctx_new2(&budget, 0));
-    Source source = {in, 0};
+    Source source = {in, 0, false, 0, {}};
     if (!context)
         return png_refused(SPNG_EMEM, source);
     spng_ctx* ctx = context.get();
@@ -114,6 +130,8 @@ DecodedPng decode_png(std::FILE* in)
     int code = spng_set_image_limits(ctx, 1u << 16, 1u << 16);
     if (code == 0)
         code = spng_set_chunk_limits(ctx, 1u << 20, 1u << 20);
+    if (code == 0)
+        code = spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
     // The count of kept chunks stays at the library's default limit: this version refuses to
     // lower it before any chunk has been read.
     if (code == 0)
@@ -139,7 +157,7 @@ DecodedPng decode_png(std::FILE* in)
     // The decoder stops once the last row is inflated: the rest, through IEND, is read here.
     if (code == 0)
         code = spng_decode_chunks(ctx);
-    if (code != 0)
+    if (code != 0 || source.ended)
         return png_refused(code, source);
     return png;
 }

@@ -178,9 +178,9 @@ TEST(Pelbrix, EveryFailedReadWriteOrCloseIsReported)
     const std::size_t injected = expect_faults_reported(
         pelbrix(), {"@/in.bin", "@/out.spr"},
         {
-            {"in.bin", "read", "EIO", banner + "Error : can't read @/in.bin\n"},
-            {"out.spr", "write", "ENOSPC", banner + "Size : 201 x 163\nError : can't write @/out.spr\n"},
-            {"out.spr", "close", "EIO", banner + "Size : 201 x 163\nError : can't write @/out.spr\n"},
+            {"in.bin", "read", "EIO", banner + "Error : can't read @/in.bin\n", ""},
+            {"out.spr", "write", "ENOSPC", banner + "Size : 201 x 163\nError : can't write @/out.spr\n", ""},
+            {"out.spr", "close", "EIO", banner + "Size : 201 x 163\nError : can't write @/out.spr\n", ""},
         },
         prepare_sweep, "in.bin");
     EXPECT_GE(injected, 10u);

@@ -235,9 +235,9 @@ TEST(Tessor, EveryFailedReadWriteOrCloseIsReported)
     const std::size_t injected = expect_faults_reported(
         tessor(), {"@/in.bin", "@/tiles.bin"},
         {
-            {"in.bin", "read", "EIO", banner + "Error : can't read @/in.bin\n"},
-            {"tiles.bin", "write", "ENOSPC", converted + "Error : can't write @/tiles.bin\n"},
-            {"tiles.bin", "close", "EIO", converted + "Error : can't write @/tiles.bin\n"},
+            {"in.bin", "read", "EIO", banner + "Error : can't read @/in.bin\n", ""},
+            {"tiles.bin", "write", "ENOSPC", converted + "Error : can't write @/tiles.bin\n", ""},
+            {"tiles.bin", "close", "EIO", converted + "Error : can't write @/tiles.bin\n", ""},
         },
         prepare_sweep, "in.bin");
     EXPECT_GE(injected, 4u);

@@ -1,4 +1,4 @@
-// `cmake --install` into a temp DESTDIR puts the four programs in bin/ and a clean manual page
+// `cmake --install` into a temp DESTDIR puts the five programs in bin/ and a clean manual page
 // for each in share/man/man1/, and the installed programs run.
 #include "kit_test.hpp"
 
@@ -15,7 +15,7 @@ TEST(Install, ProgramsAndManualPagesUnderDestdir)
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 
     const std::filesystem::path prefix = dest.path / "opt/kit";
-    for (const std::string name : {"varpak", "pelbrix", "tessor", "generate"}) {
+    for (const std::string name : {"varpak", "pelbrix", "tessor", "generate", "graypng"}) {
         const auto program_path = prefix / BINDIR / name;
         const auto page = prefix / MANDIR / "man1" / (name + ".1");
         ASSERT_TRUE(std::filesystem::exists(program_path)) << program_path;
@@ -23,9 +23,10 @@ TEST(Install, ProgramsAndManualPagesUnderDestdir)
         const auto lint = run_native("groff", {"-man", "-ww", "-z", page.string()});
         EXPECT_EQ(lint.status, 0) << name;
         EXPECT_EQ(lint.err, "") << name;
-        const auto banner = run_native(program_path.string(), {});
-        EXPECT_EQ(banner.status, 1) << name;
-        EXPECT_NE(banner.out, "") << name;
+        // With no arguments each says how it is used, graypng on standard error.
+        const auto usage = run_native(program_path.string(), {});
+        EXPECT_EQ(usage.status, 1) << name;
+        EXPECT_NE(usage.out + usage.err, "") << name;
     }
 
     write_file(dest / "in", "abc");

@@ -260,9 +260,9 @@ static std::vector<std::pair<std::string, Bytes>> snapshot_inputs(const TempDir&
     return files;
 }
 
-void expect_failures(const std::string& program_path, const std::string& banner,
-                     const std::vector<FailureCase>& cases, void (*prepare)(const TempDir&),
-                     const std::string& folder_unopenable)
+static void run_failures(const std::string& program_path, const std::string& banner, bool on_stderr,
+                         const std::vector<FailureCase>& cases, void (*prepare)(const TempDir&),
+                         const std::string& folder_unopenable)
 {
     for (const auto& c : cases) {
         TempDir dir;
@@ -273,14 +273,28 @@ void expect_failures(const std::string& program_path, const std::string& banner,
 
         const bool unopenable = foreign_programs() && !c.args.empty() && c.args[0] == "@/folder";
         const RunResult r = run(program_path, in_dir(c.args, dir));
-        EXPECT_EQ(r.out, banner + in_dir(unopenable ? folder_unopenable : c.message, dir)) << c.what;
-        EXPECT_EQ(r.err, "") << c.what;
+        const std::string message = in_dir(unopenable ? folder_unopenable : c.message, dir);
+        EXPECT_EQ(r.out, on_stderr ? "" : banner + message) << c.what;
+        EXPECT_EQ(r.err, on_stderr ? message : "") << c.what;
         EXPECT_EQ(r.status, 1) << c.what;
         const Bytes out = read_file(dir / "out");
         const bool emptied = c.output == OutputAfter::empty && !unopenable;
         EXPECT_EQ(std::string(out.begin(), out.end()), emptied ? "" : "previous contents") << c.what;
         EXPECT_EQ(snapshot_inputs(dir), inputs) << c.what;
     }
+}
+
+void expect_failures(const std::string& program_path, const std::string& banner,
+                     const std::vector<FailureCase>& cases, void (*prepare)(const TempDir&),
+                     const std::string& folder_unopenable)
+{
+    run_failures(program_path, banner, false, cases, prepare, folder_unopenable);
+}
+
+void expect_failures_on_stderr(const std::string& program_path, const std::vector<FailureCase>& cases,
+                               void (*prepare)(const TempDir&), const std::string& folder_unopenable)
+{
+    run_failures(program_path, "", true, cases, prepare, folder_unopenable);
 }
 
 void expect_refusals_keep_the_input(const std::string& program_path, const std::string& banner,
@@ -360,6 +374,7 @@ std::size_t expect_faults_reported(const std::string& program_path, const std::v
             calls++;
             const std::string fault = sweep.syscall + " #" + std::to_string(call) + " on " + sweep.file;
             EXPECT_EQ(result.out, in_dir(sweep.output, dir)) << fault;
+            EXPECT_EQ(result.err, in_dir(sweep.errors, dir)) << fault;
             EXPECT_EQ(result.status, 1) << fault;
             EXPECT_EQ(read_file(dir / input), original) << fault;
         }

@@ -84,6 +84,11 @@ void expect_failures(const std::string& program_path, const std::string& banner,
                      const std::vector<FailureCase>& cases, void (*prepare)(const TempDir&),
                      const std::string& folder_unopenable);
 
+// The same for a program that is silent on standard output and reports on standard error:
+// each case's message is then all of standard error.
+void expect_failures_on_stderr(const std::string& program_path, const std::vector<FailureCase>& cases,
+                               void (*prepare)(const TempDir&), const std::string& folder_unopenable);
+
 // A fault sweep: every call of syscall (read, write, close) on the file name in the test folder
 // is made to fail with error (EIO, ENOSPC), one call a run, until a run reaches no further call.
 struct FaultSweep {
@@ -91,6 +96,7 @@ struct FaultSweep {
     std::string syscall;  // read, write or close
     std::string error;    // EIO, ENOSPC
     std::string output;   // what every such run prints on standard output; '@' the test folder
+    std::string errors;   // and on standard error
 };
 
 // Runs the sweeps on the program (args may hold '@'), with prepare() laying out the folder before

@@ -198,9 +198,9 @@ TEST(Varpak, EveryFailedReadWriteOrCloseIsReported)
     const std::size_t injected = expect_faults_reported(
         varpak(), {"@/in.bin", "@/OUT.92S"},
         {
-            {"in.bin", "read", "EIO", banner + "Error : can't read @/in.bin\n"},
-            {"OUT.92S", "write", "ENOSPC", banner + "Error when creating 92S file\n"},
-            {"OUT.92S", "close", "EIO", banner + "Error when creating 92S file\n"},
+            {"in.bin", "read", "EIO", banner + "Error : can't read @/in.bin\n", ""},
+            {"OUT.92S", "write", "ENOSPC", banner + "Error when creating 92S file\n", ""},
+            {"OUT.92S", "close", "EIO", banner + "Error when creating 92S file\n", ""},
         },
         prepare_sweep, "in.bin");
     EXPECT_GE(injected, 4u);
