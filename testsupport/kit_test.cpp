@@ -168,8 +168,10 @@ static RunResult run_with(bool under_wine, const std::string& program_path,
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     result.out = where == "|" ? piped : slurp(out_path);
     result.err = slurp(err_path);
-    if (under_wine)
+    if (under_wine) {
         result.out = fold_crlf(result.out);
+        result.err = fold_crlf(result.err);
+    }
     return result;
 }
 
@@ -271,7 +273,8 @@ static void run_failures(const std::string& program_path, const std::string& ban
         prepare(dir);
         const auto inputs = snapshot_inputs(dir);
 
-        const bool unopenable = foreign_programs() && !c.args.empty() && c.args[0] == "@/folder";
+        const bool unopenable =
+            foreign_programs() && std::find(c.args.begin(), c.args.end(), "@/folder") != c.args.end();
         const RunResult r = run(program_path, in_dir(c.args, dir));
         const std::string message = in_dir(unopenable ? folder_unopenable : c.message, dir);
         EXPECT_EQ(r.out, on_stderr ? "" : banner + message) << c.what;

@@ -21,7 +21,7 @@ struct TempDir {
 struct RunResult {
     int status;       // exit status, or 128 + signal number
     std::string out;  // standard output, its CR LF line ends folded to LF under wine
-    std::string err;  // standard error, as written
+    std::string err;  // standard error, its CR LF line ends folded to LF under wine
 };
 
 struct RunOptions {
