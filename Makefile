@@ -3,7 +3,7 @@ BUILD_PACKAGES := cmake make g++ pkg-config libspng-dev
 TEST_PACKAGES := libgtest-dev libtifiles-dev binutils-m68k-linux-gnu strace groff-base imagemagick pngcheck
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all demo check check-sanitize check-windows windows fuzz bench install clean
+.PHONY: all demo check check-static check-sanitize check-windows windows fuzz bench install clean
 MINGW_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
 WINDOWS_PACKAGES := $(MINGW_PACKAGES) wine64 wine
 
@@ -24,6 +24,13 @@ check:
 	cmake -S . -B build/check -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build build/check -j $(JOBS)
 	ctest --test-dir build/check --output-on-failure -j $(JOBS)
+
+# The whole suite again against the programs as a Release build links them: statically.
+check-static:
+	@tools/need-packages $(BUILD_PACKAGES) $(TEST_PACKAGES)
+	cmake -S . -B build/static -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON -DCMAKE_BUILD_TYPE=Release -DKIT_STATIC=ON >/dev/null
+	cmake --build build/static -j $(JOBS)
+	ctest --test-dir build/static --output-on-failure -j $(JOBS)
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 check-sanitize:
@@ -61,11 +68,12 @@ install:
 	cmake --build build/release -j $(JOBS)
 	DESTDIR=$(DESTDIR) cmake --install build/release --prefix $(PREFIX)
 
+# Speed and memory beside peers measured in the same run, on the Release (static) programs.
 bench:
 	@tools/need-packages $(BUILD_PACKAGES) xxd time
 	cmake -S . -B build/demo -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build build/demo -j $(JOBS)
-	bench/generate-bench build/demo/bin/generate
+	cmake --build build/demo -j $(JOBS) --target all bench_runs bench_data
+	bench/kit-bench build/demo/bin
 
 clean:
 	rm -rf build

@@ -43,15 +43,22 @@ endfunction()
 
 # One program: a library of its format functions (FORMAT sources, on top of LINKS) that the
 # driver main.cpp, the tests and the fuzz target FUZZ share; its manual page NAME.1; and the
-# test program NAME_test made of TESTS.
+# test program NAME_test made of TESTS. SHARED_LINKS: LINKS has a shared library, so KIT_STATIC
+# links only the C++ runtime statically.
 function(kit_program name)
-  cmake_parse_arguments(P "" "LIBRARY;FUZZ;WINE_TESTS" "FORMAT;LINKS;TESTS" ${ARGN})
+  cmake_parse_arguments(P "SHARED_LINKS" "LIBRARY;FUZZ;WINE_TESTS" "FORMAT;LINKS;TESTS" ${ARGN})
   add_library(${P_LIBRARY} STATIC ${P_FORMAT})
   target_include_directories(${P_LIBRARY} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${P_LIBRARY} PUBLIC ${P_LINKS})
 
   add_executable(${name} main.cpp)
   target_link_libraries(${name} PRIVATE ${P_LIBRARY})
+  if(KIT_STATIC AND NOT P_SHARED_LINKS)
+    target_link_options(${name} PRIVATE -static -Wl,--gc-sections)
+  elseif(KIT_STATIC)
+    # Linked with a shared library of the system: only the C++ runtime can be static.
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
+  endif()
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${name}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 

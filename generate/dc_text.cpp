@@ -1,75 +1,54 @@
-// Decimal data directives, written straight into a caller's buffer: most of the run's time goes
-// into the decimal conversion, so it emits two digits at a time, from the right.
+// Decimal data directives, written straight into a caller's buffer. Most of the run's time goes
+// into the decimal conversion, so every number takes the same path, whatever its digit count:
+// three groups of up to four digits, each a fixed 4-byte copy from a table that advances the
+// output by the group's length. Data decides no branch but the all-zero record.
 #include "dc_text.hpp"
 
 #include <cstdint>
 #include <cstring>
 
-static const char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-static char* put_pair(char* at, std::uint32_t v)
-{
-    std::memcpy(at, digit_pairs + 2 * v, 2);
-    return at + 2;
-}
-
-// "0000" to "9999": one load gives four digits. 40 KB, mostly in the first-level cache.
-struct FourDigits {
-    char text[10000][4];
+// Each group of four decimal digits, 0 to 9999, in two forms: [0] without leading zeros,
+// left-aligned ("42"; nothing for 0), for the group that leads a number; [1] with them ("0042"),
+// for a group that follows another. Each with its length. 100 KB, in the cache.
+struct DigitGroups {
+    char text[10000][2][4];
+    unsigned char length[10000][2];
 };
 
-static constexpr FourDigits make_four_digits()
+static constexpr DigitGroups make_digit_groups()
 {
-    FourDigits table{};
+    DigitGroups groups{};
     for (int i = 0; i < 10000; i++) {
-        table.text[i][0] = static_cast<char>('0' + i / 1000);
-        table.text[i][1] = static_cast<char>('0' + i / 100 % 10);
-        table.text[i][2] = static_cast<char>('0' + i / 10 % 10);
-        table.text[i][3] = static_cast<char>('0' + i % 10);
+        const char full[4] = {static_cast<char>('0' + i / 1000), static_cast<char>('0' + i / 100 % 10),
+                              static_cast<char>('0' + i / 10 % 10), static_cast<char>('0' + i % 10)};
+        const int length = i >= 1000 ? 4 : i >= 100 ? 3 : i >= 10 ? 2 : i >= 1 ? 1 : 0;
+        for (int k = 0; k < 4; k++) {
+            groups.text[i][0][k] = k < length ? full[4 - length + k] : '0';
+            groups.text[i][1][k] = full[k];
+        }
+        groups.length[i][0] = static_cast<unsigned char>(length);
+        groups.length[i][1] = 4;
     }
-    return table;
+    return groups;
 }
 
-static constexpr FourDigits four_digits = make_four_digits();
+static constexpr DigitGroups groups = make_digit_groups();
 
-// Exactly eight digits, leading zeros included.
-static char* put_eight_digits(char* at, std::uint32_t v)
-{
-    std::memcpy(at, four_digits.text[v / 10000], 4);
-    std::memcpy(at + 4, four_digits.text[v % 10000], 4);
-    return at + 8;
-}
-
+// Writes v in decimal at `at` and returns the end of it; up to 4 bytes after the end are scratch.
+// v is three groups: up to 42, four digits, four digits. Each is one fixed 4-byte copy, and the
+// output advances by what the group contributes: nothing before the leading group, the leading
+// group's own length, four for each group after it. Whether a group follows another picks its
+// form by indexing, not by a branch; 0 alone is the digit "0".
 static char* put_decimal(char* at, std::uint32_t v)
 {
-    // Random data is mostly nine- and ten-digit long words, so they take the short path.
-    if (v >= 100000000) {
-        const std::uint32_t top = v / 100000000;  // 1 to 42
-        // One digit or two without a branch: for a single digit, copy from the pair's second
-        // character; the stray character after it is overwritten by the eight digits.
-        const std::uint32_t single = top < 10;
-        std::memcpy(at, digit_pairs + 2 * top + single, 2);
-        return put_eight_digits(at + 2 - single, v % 100000000);
-    }
-    char digits[8];
-    char* p = digits + sizeof digits;
-    while (v >= 100) {
-        p -= 2;
-        put_pair(p, v % 100);
-        v /= 100;
-    }
-    if (v >= 10) {
-        p -= 2;
-        put_pair(p, v);
-    } else {
-        *--p = static_cast<char>('0' + v);
-    }
-    const std::size_t length = static_cast<std::size_t>(digits + sizeof digits - p);
-    std::memcpy(at, p, length);
-    return at + length;
+    const std::uint32_t top = v / 100000000, low = v % 100000000, middle = low / 10000, last = low % 10000;
+    const unsigned after_top = v >= 100000000, after_middle = v >= 10000;
+    std::memcpy(at, groups.text[top][0], 4);
+    at += groups.length[top][0];
+    std::memcpy(at, groups.text[middle][after_top], 4);
+    at += groups.length[middle][after_top];
+    std::memcpy(at, groups.text[last][after_middle], 4);
+    return at + groups.length[last][after_middle] + (v == 0);
 }
 
 static std::uint32_t big_endian32(const unsigned char* b)
@@ -78,11 +57,26 @@ static std::uint32_t big_endian32(const unsigned char* b)
            static_cast<std::uint32_t>(b[2]) << 8 | static_cast<std::uint32_t>(b[3]);
 }
 
+static bool all_zero(const unsigned char* record)
+{
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < record_size; i++)
+        any |= record[i];
+    return any == 0;
+}
+
 std::size_t dc_text(const unsigned char* data, std::size_t n, char* out)
 {
+    static const char zero_line[] = " dc.l 0,0,0,0,0,0,0,0\r\n";
     char* at = out;
     const unsigned char* const records_end = data + n / record_size * record_size;
     for (; data != records_end; data += record_size) {
+        // Sprites, maps and padding are full of zero records: one fixed line.
+        if (all_zero(data)) {
+            std::memcpy(at, zero_line, sizeof zero_line - 1);
+            at += sizeof zero_line - 1;
+            continue;
+        }
         std::memcpy(at, " dc.l ", 6);
         at += 6;
         for (std::size_t word = 0; word < 8; word++) {

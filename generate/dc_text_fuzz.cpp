@@ -29,7 +29,7 @@ static void expect(const char*& at, const char* end, const char* text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::vector<char> text(dc_text_bound(size));
+    std::vector<char> text(dc_text_bound(size) + dc_text_slack);
     const std::size_t length = dc_text(data, size, text.data());
     FUZZ_CHECK(length <= text.size());
 

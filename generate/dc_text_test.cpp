@@ -11,7 +11,7 @@ namespace {
 
 std::string text_of(const Bytes& data)
 {
-    std::string text(dc_text_bound(data.size()), '\0');
+    std::string text(dc_text_bound(data.size()) + dc_text_slack, '\0');
     text.resize(dc_text(data.data(), data.size(), text.data()));
     return text;
 }
@@ -63,6 +63,25 @@ TEST(DcText, ByteLinesForEveryValue)
         }
         EXPECT_EQ(text_of(data), expected);
     }
+}
+
+TEST(DcText, ZeroRecordsAndTheirNeighbours)
+{
+    Bytes last_byte_set(32, 0);
+    last_byte_set[31] = 1;
+    Bytes first_byte_set(32, 0);
+    first_byte_set[0] = 0x80;
+    const struct {
+        Bytes data;
+        std::string text;
+    } cases[] = {
+        {Bytes(32, 0), " dc.l 0,0,0,0,0,0,0,0\r\n"},
+        {last_byte_set, " dc.l 0,0,0,0,0,0,0,1\r\n"},
+        {first_byte_set, " dc.l 2147483648,0,0,0,0,0,0,0\r\n"},
+        {Bytes(33, 0), " dc.l 0,0,0,0,0,0,0,0\r\n dc.b 0\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text_of(c.data), c.text);
 }
 
 TEST(DcText, BoundHoldsTheLongestLines)

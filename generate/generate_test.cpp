@@ -50,9 +50,14 @@ TEST(Generate, WritesTheLinesForEveryLength)
     with_controls[1] = 0x0A;
     with_controls[68] = 0x0D;
     with_controls[69] = 0x0A;
+    // Blocks of 512 KiB: across block ends, with zero records and small numbers among the rest.
+    Bytes blocks = random_bytes(2 * 524288 + 77, 7);
+    for (std::size_t i = 0; i < blocks.size(); i++)
+        if (i / 32 % 3 == 0 || (i % 4 != 3 && i / 32 % 3 == 1))
+            blocks[i] = 0;
     const Bytes cases[] = {
         {}, random_bytes(1, 1), random_bytes(31, 2), random_bytes(32, 3), random_bytes(33, 4),
-        random_bytes(64, 6), Bytes(32, 0xFF), with_controls, random_bytes(65536 * 3 + 17, 7),
+        random_bytes(64, 6), Bytes(32, 0xFF), with_controls, blocks,
     };
     for (const auto& data : cases) {
         TempDir dir;
@@ -163,7 +168,7 @@ namespace {
 
 void prepare_sweep(const TempDir& dir)
 {
-    write_file(dir / "in.bin", random_bytes(300000 + 5, 3));  // several blocks and a short record
+    write_file(dir / "in.bin", random_bytes(3 * 524288 + 5, 3));  // several blocks and a short record
 }
 
 TEST(Generate, EveryFailedReadWriteOrCloseIsReported)

@@ -10,10 +10,10 @@
 
 #include "dc_text.hpp"
 
-// Large blocks: 128 KiB read at a time, the text written in pieces of up to 380 KB.
-constexpr std::size_t block_size = 4096 * record_size;
+// Large blocks: 512 KiB read at a time, the text written in pieces of up to 1.5 MB.
+constexpr std::size_t block_size = 16384 * record_size;
 static unsigned char input_block[block_size];
-static char text_block[dc_text_bound(block_size)];
+static char text_block[dc_text_bound(block_size) + dc_text_slack];
 
 // True when creating the output would empty the input: the same regular file by any path,
 // hard link or symbolic link.

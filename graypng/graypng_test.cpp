@@ -363,9 +363,10 @@ Bytes chunk(const std::string& type, const Bytes& data)
 // A valid PNG with a chunk put in after its header chunk.
 Bytes with_chunk(const Bytes& png, const Bytes& extra)
 {
-    Bytes file(png.begin(), png.begin() + 33);  // signature and IHDR
-    file.insert(file.end(), extra.begin(), extra.end());
-    file.insert(file.end(), png.begin() + 33, png.end());
+    Bytes file(png.size() + extra.size());
+    std::copy(png.begin(), png.begin() + 33, file.begin());  // signature and IHDR
+    std::copy(extra.begin(), extra.end(), file.begin() + 33);
+    std::copy(png.begin() + 33, png.end(), file.begin() + 33 + static_cast<std::ptrdiff_t>(extra.size()));
     return file;
 }
 

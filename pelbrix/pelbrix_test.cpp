@@ -151,7 +151,7 @@ TEST(Pelbrix, AStandardOutputThatCannotBeWrittenIsAFailure)
 TEST(Pelbrix, InputBufferThatCannotBeAllocated)
 {
     if (!can_fail_input_buffer())
-        GTEST_SKIP() << "the sanitizer's or wine's allocator ignores the preloaded malloc";
+        GTEST_SKIP() << "the sanitizer's, wine's or a static program's allocator ignores the preloaded malloc";
     TempDir dir;
     write_file(dir / "in", grayscale_file(1, 1, {1}, {2}));
     const auto r = run(pelbrix(), {dir / "in", dir / "out"},

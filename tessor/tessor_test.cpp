@@ -206,7 +206,7 @@ TEST(Tessor, AStandardOutputThatCannotBeWrittenIsAFailure)
 TEST(Tessor, InputBufferThatCannotBeAllocatedEndsTheRunAtOnce)
 {
     if (!can_fail_input_buffer())
-        GTEST_SKIP() << "the sanitizer's or wine's allocator ignores the preloaded malloc";
+        GTEST_SKIP() << "the sanitizer's, wine's or a static program's allocator ignores the preloaded malloc";
     TempDir dir;
     write_file(dir / "in", grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0)));
     const auto r = run(tessor(), {dir / "in", dir / "out"},

@@ -235,10 +235,13 @@ Bytes random_bytes(std::size_t count, std::uint32_t seed)
 
 Bytes grayscale_file(unsigned width, unsigned height, const Bytes& plane1, const Bytes& plane2)
 {
-    Bytes file = {'D', 'M', 'R', 'B', 0x02, 0x00, static_cast<unsigned char>(width),
-                  static_cast<unsigned char>(height), 0x00};
-    file.insert(file.end(), plane1.begin(), plane1.end());
-    file.insert(file.end(), plane2.begin(), plane2.end());
+    static const unsigned char maker[6] = {'D', 'M', 'R', 'B', 0x02, 0x00};  // bytes the programs never read
+    Bytes file(9 + plane1.size() + plane2.size(), 0);
+    std::copy(maker, maker + 6, file.begin());
+    file[6] = static_cast<unsigned char>(width);
+    file[7] = static_cast<unsigned char>(height);
+    std::copy(plane1.begin(), plane1.end(), file.begin() + 9);
+    std::copy(plane2.begin(), plane2.end(), file.begin() + 9 + static_cast<std::ptrdiff_t>(plane1.size()));
     return file;
 }
 
@@ -407,5 +410,5 @@ static bool built_with_asan()
 
 bool can_fail_input_buffer()
 {
-    return !built_with_asan() && !foreign_programs();
+    return !built_with_asan() && !foreign_programs() && !KIT_STATIC_PROGRAMS;
 }

@@ -134,6 +134,6 @@ std::string strace_path();
 
 // Options under which the program's 64 KiB input buffer cannot be allocated: an LD_PRELOAD
 // library whose malloc fails for that one size. It works only where can_fail_input_buffer(): not
-// under the address sanitizer, which owns malloc, nor under wine.
+// under the address sanitizer, which owns malloc, nor under wine, nor in static programs.
 RunOptions failing_input_buffer();
 bool can_fail_input_buffer();

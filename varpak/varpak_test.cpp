@@ -172,7 +172,7 @@ TEST(Varpak, WindowsPathsNameTheVariable)
 TEST(Varpak, InputBufferThatCannotBeAllocated)
 {
     if (!can_fail_input_buffer())
-        GTEST_SKIP() << "the sanitizer's or wine's allocator ignores the preloaded malloc";
+        GTEST_SKIP() << "the sanitizer's, wine's or a static program's allocator ignores the preloaded malloc";
     TempDir dir;
     write_file(dir / "in", "abc");
     const auto r = run(varpak(), {dir / "in", dir / "out"},
