@@ -5,14 +5,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 #ifndef _WIN32
 #include <fcntl.h>
 #endif
 
+#include "grayscale.hpp"
 #include "png.hpp"
 #include "shades.hpp"
 
@@ -112,14 +111,6 @@ static int fail(const char* file, const std::string& reason)
 {
     std::fprintf(stderr, "graypng: %s: %s\n", file, reason.c_str());
     return 1;
-}
-
-// True when the output names the same regular file as the input, by any path or link.
-static bool same_file(const char* input_path, const char* output_path)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(input_path, error) &&
-           std::filesystem::equivalent(input_path, output_path, error);
 }
 
 // Up to limit + 1 bytes of the file, so that a longer file shows; errno set on failure.

@@ -56,7 +56,7 @@ enum class ImageFault { none, no_header, too_large, too_short };
 ImageFault grayscale_fault(const unsigned char* buffer, std::size_t length);
 
 // True when the output names the same regular file as the input, by any path, hard link or
-// symbolic link: creating the output would then empty the image before its header is checked.
+// symbolic link: creating the output would then empty the input.
 bool same_file(const char* input_path, const char* output_path);
 
 // Flushes and closes an output, true only if every earlier write and the close succeeded.
