@@ -1,54 +1,94 @@
 // Decimal data directives, written straight into a caller's buffer. Most of the run's time goes
 // into the decimal conversion, so every number takes the same path, whatever its digit count:
-// three groups of up to four digits, each a fixed 4-byte copy from a table that advances the
-// output by the group's length. Data decides no branch but the all-zero record.
+// three groups of up to four digits, each a fixed copy from a table that advances the output by
+// the group's length. Data decides no branch but the all-zero record.
 #include "dc_text.hpp"
 
 #include <cstdint>
 #include <cstring>
 
-// Each group of four decimal digits, 0 to 9999, in two forms: [0] without leading zeros,
-// left-aligned ("42"; nothing for 0), for the group that leads a number; [1] with them ("0042"),
-// for a group that follows another. Each with its length. 100 KB, in the cache.
+// Each group of four decimal digits, 0 to 9999, in two forms: entry 2i is i without leading
+// zeros, left-aligned ("42"; nothing for 0), for the group that leads a number; entry 2i + 1 is
+// i with them ("0042"), for a group that follows another. Beside each, its length. A number's
+// last group has its own table, with the comma that follows it and with "0" for a zero that
+// leads: that group always has a digit. The form is picked by adding a comparison to 2i, so the
+// text and its length share one index.
 struct DigitGroups {
-    char text[10000][2][4];
-    unsigned char length[10000][2];
+    char text[20000][4];
+    unsigned char length[20000];
 };
+struct LastGroups {
+    char text[20000][8];
+    unsigned char length[20000];
+};
+
+// The four digits of i, 0 to 9999, with leading zeros; and how many of them are significant.
+static constexpr void four_digits(int i, char* digits)
+{
+    digits[0] = static_cast<char>('0' + i / 1000);
+    digits[1] = static_cast<char>('0' + i / 100 % 10);
+    digits[2] = static_cast<char>('0' + i / 10 % 10);
+    digits[3] = static_cast<char>('0' + i % 10);
+}
+
+static constexpr int significant_digits(int i)
+{
+    return i >= 1000 ? 4 : i >= 100 ? 3 : i >= 10 ? 2 : i >= 1 ? 1 : 0;
+}
 
 static constexpr DigitGroups make_digit_groups()
 {
     DigitGroups groups{};
     for (int i = 0; i < 10000; i++) {
-        const char full[4] = {static_cast<char>('0' + i / 1000), static_cast<char>('0' + i / 100 % 10),
-                              static_cast<char>('0' + i / 10 % 10), static_cast<char>('0' + i % 10)};
-        const int length = i >= 1000 ? 4 : i >= 100 ? 3 : i >= 10 ? 2 : i >= 1 ? 1 : 0;
+        char digits[4]{};
+        four_digits(i, digits);
+        const int n = significant_digits(i);
         for (int k = 0; k < 4; k++) {
-            groups.text[i][0][k] = k < length ? full[4 - length + k] : '0';
-            groups.text[i][1][k] = full[k];
+            groups.text[2 * i][k] = k < n ? digits[4 - n + k] : '0';
+            groups.text[2 * i + 1][k] = digits[k];
         }
-        groups.length[i][0] = static_cast<unsigned char>(length);
-        groups.length[i][1] = 4;
+        groups.length[2 * i] = static_cast<unsigned char>(n);
+        groups.length[2 * i + 1] = 4;
+    }
+    return groups;
+}
+
+static constexpr LastGroups make_last_groups()
+{
+    LastGroups groups{};
+    for (int i = 0; i < 10000; i++) {
+        char digits[4]{};
+        four_digits(i, digits);
+        const int n = i == 0 ? 1 : significant_digits(i);
+        for (int k = 0; k < 8; k++) {
+            groups.text[2 * i][k] = k < n ? digits[4 - n + k] : k == n ? ',' : '0';
+            groups.text[2 * i + 1][k] = k < 4 ? digits[k] : k == 4 ? ',' : '0';
+        }
+        groups.length[2 * i] = static_cast<unsigned char>(n + 1);
+        groups.length[2 * i + 1] = 5;
     }
     return groups;
 }
 
 static constexpr DigitGroups groups = make_digit_groups();
+static constexpr LastGroups last_groups = make_last_groups();
 
-// Writes v in decimal at `at` and returns the end of it; up to 4 bytes after the end are scratch.
-// v is three groups: up to 42, four digits, four digits. Each is one fixed 4-byte copy, and the
-// output advances by what the group contributes: nothing before the leading group, the leading
-// group's own length, four for each group after it. Whether a group follows another picks its
-// form by indexing, not by a branch; 0 alone is the digit "0".
-static char* put_decimal(char* at, std::uint32_t v)
+// Writes v in decimal and a comma at `at`, and returns the end of them; up to 6 bytes after the
+// end are scratch. v is three groups: up to 42, four digits, four digits. Each is one fixed
+// copy, and the output advances by what the group contributes: nothing before the leading
+// group, the leading group's own length, four for each group after it.
+static char* put_decimal_and_comma(char* at, std::uint32_t v)
 {
     const std::uint32_t top = v / 100000000, low = v % 100000000, middle = low / 10000, last = low % 10000;
-    const unsigned after_top = v >= 100000000, after_middle = v >= 10000;
-    std::memcpy(at, groups.text[top][0], 4);
-    at += groups.length[top][0];
-    std::memcpy(at, groups.text[middle][after_top], 4);
-    at += groups.length[middle][after_top];
-    std::memcpy(at, groups.text[last][after_middle], 4);
-    return at + groups.length[last][after_middle] + (v == 0);
+    const std::size_t top_entry = 2 * std::size_t{top};
+    const std::size_t middle_entry = 2 * std::size_t{middle} + (v >= 100000000);
+    const std::size_t last_entry = 2 * std::size_t{last} + (v >= 10000);
+    std::memcpy(at, groups.text[top_entry], 4);
+    at += groups.length[top_entry];
+    std::memcpy(at, groups.text[middle_entry], 4);
+    at += groups.length[middle_entry];
+    std::memcpy(at, last_groups.text[last_entry], 8);
+    return at + last_groups.length[last_entry];
 }
 
 static std::uint32_t big_endian32(const unsigned char* b)
@@ -79,17 +119,15 @@ std::size_t dc_text(const unsigned char* data, std::size_t n, char* out)
         }
         std::memcpy(at, " dc.l ", 6);
         at += 6;
-        for (std::size_t word = 0; word < 8; word++) {
-            at = put_decimal(at, big_endian32(data + 4 * word));
-            *at++ = ',';
-        }
+        for (std::size_t word = 0; word < 8; word++)
+            at = put_decimal_and_comma(at, big_endian32(data + 4 * word));
         at[-1] = '\r';  // the comma after the last word
         *at++ = '\n';
     }
     for (const unsigned char* const end = data + n % record_size; data != end; data++) {
         std::memcpy(at, " dc.b ", 6);
-        at = put_decimal(at + 6, *data);
-        *at++ = '\r';
+        at = put_decimal_and_comma(at + 6, *data);
+        at[-1] = '\r';
         *at++ = '\n';
     }
     return static_cast<std::size_t>(at - out);

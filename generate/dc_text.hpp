@@ -15,8 +15,9 @@ constexpr std::size_t dc_text_bound(std::size_t n)
     return n / record_size * max_long_line + n % record_size * max_byte_line;
 }
 
-// Digits are stored four at a time, so the buffer needs this many bytes after the text.
-constexpr std::size_t dc_text_slack = 4;
+// A number's last digits are stored eight bytes at a time, so the buffer needs this many bytes
+// after the text.
+constexpr std::size_t dc_text_slack = 8;
 
 // Writes the lines for n bytes into out, which has room for dc_text_bound(n) + dc_text_slack
 // bytes: n / 32 long-word lines, then one byte line for each of the n % 32 bytes left. Returns

@@ -6,14 +6,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
+// An exact-size buffer, so that the sanitizer build catches a write beyond the slack.
 std::string text_of(const Bytes& data)
 {
-    std::string text(dc_text_bound(data.size()) + dc_text_slack, '\0');
-    text.resize(dc_text(data.data(), data.size(), text.data()));
-    return text;
+    std::vector<char> text(dc_text_bound(data.size()) + dc_text_slack);
+    return std::string(text.data(), dc_text(data.data(), data.size(), text.data()));
 }
 
 Bytes big_endian_words(const std::vector<std::uint32_t>& words)
