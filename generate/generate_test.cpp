@@ -57,7 +57,7 @@ TEST(Generate, WritesTheLinesForEveryLength)
             blocks[i] = 0;
     const Bytes cases[] = {
         {}, random_bytes(1, 1), random_bytes(31, 2), random_bytes(32, 3), random_bytes(33, 4),
-        random_bytes(64, 6), Bytes(32, 0xFF), with_controls, blocks,
+        random_bytes(64, 6), Bytes(32, 0xFF), with_controls, blocks, random_bytes(2 * 524288, 8),
     };
     for (const auto& data : cases) {
         TempDir dir;

@@ -2,6 +2,7 @@
 // long words for each 32 bytes and " dc.b " lines for the last few, streaming any length.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #ifndef _WIN32
@@ -10,10 +11,13 @@
 
 #include "dc_text.hpp"
 
-// Large blocks: 512 KiB read at a time, the text written in pieces of up to 1.5 MB.
+// Large blocks: 512 KiB read at a time. The text goes out in whole 64 KiB pieces, which the file
+// takes a page at a time; what follows the last whole piece waits at the front of the buffer for
+// the next block's text.
 constexpr std::size_t block_size = 16384 * record_size;
+constexpr std::size_t write_unit = 65536;
 static unsigned char input_block[block_size];
-static char text_block[dc_text_bound(block_size) + dc_text_slack];
+static char text_block[write_unit + dc_text_bound(block_size) + dc_text_slack];
 
 // True when creating the output would empty the input: the same regular file by any path,
 // hard link or symbolic link.
@@ -87,14 +91,19 @@ int main(int argc, char** argv)
     std::setvbuf(out, nullptr, _IONBF, 0);
 
     bool written = true;
-    std::size_t got;
-    do {
+    bool last = false;
+    std::size_t waiting = 0;
+    while (!last && written) {
         // fread fills the whole block unless the input ends or fails, so only the last block
         // can hold a short record.
-        got = std::fread(input_block, 1, block_size, in);
-        const std::size_t length = dc_text(input_block, got, text_block);
-        written = std::fwrite(text_block, 1, length, out) == length;
-    } while (got == block_size && written);
+        const std::size_t got = std::fread(input_block, 1, block_size, in);
+        last = got != block_size;
+        const std::size_t length = waiting + dc_text(input_block, got, text_block + waiting);
+        const std::size_t now = last ? length : length / write_unit * write_unit;
+        written = std::fwrite(text_block, 1, now, out) == now;
+        waiting = length - now;
+        std::memmove(text_block, text_block + now, waiting);
+    }
     const bool read_failed = std::ferror(in) != 0;
     std::fclose(in);
 
