@@ -76,6 +76,14 @@ void magick(const std::vector<std::string>& args)
     ASSERT_EQ(r.status, 0) << r.err;
 }
 
+// The picture as a PNG that ImageMagick makes from its PGM (written beside it); format picks
+// the encoding.
+void write_png(const std::string& png, const Picture& p, const std::string& format = "PNG:")
+{
+    write_pgm(png + ".pgm", p);
+    magick({png + ".pgm", format + png});
+}
+
 // The PNG's pixels as 8-bit gray levels, read by ImageMagick.
 Bytes levels_of(const std::string& png)
 {
@@ -196,8 +204,7 @@ TEST(Graypng, Plane1DarkPutsTheDarkBitsFirst)
     NEEDS_PEERS();
     TempDir dir;
     const Picture picture = random_picture(16, 3, 3);
-    write_pgm(dir / "p.pgm", picture);
-    magick({dir / "p.pgm", "PNG:" + (dir / "p.png")});
+    write_png(dir / "p.png", picture);
     const RunResult r = run(graypng(), {"import", "--plane1=dark", dir / "p.png", dir / "p.bin"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(dir / "p.bin"), without_maker(two_plane_of(picture, false)));
@@ -252,8 +259,7 @@ TEST(Graypng, ImportThenExportGivesBackThePixels)
     for (const unsigned width : {8u, 64u, 2040u}) {
         TempDir dir;
         const Picture picture = random_picture(width, width == 2040 ? 255 : 1 + width % 50, width);
-        write_pgm(dir / "p.pgm", picture);
-        magick({dir / "p.pgm", "PNG:" + (dir / "p.png")});
+        write_png(dir / "p.png", picture);
         ASSERT_EQ(run(graypng(), {"import", dir / "p.png", dir / "p.bin"}).status, 0);
         ASSERT_EQ(run(graypng(), {"export", dir / "p.bin", dir / "back.png"}).status, 0);
         EXPECT_EQ(levels_of(dir / "back.png"), levels(picture)) << width;
@@ -279,8 +285,7 @@ TEST(Graypng, TessorsTilesShownInOrderOfFirstAppearance)
             for (unsigned c = 0; c < 16; c++)
                 screen.shades[(k / 15 * 16 + r) * 240 + k % 15 * 16 + c] = tiles[t].shades[r * 16 + c];
     }
-    write_pgm(dir / "screen.pgm", screen);
-    magick({dir / "screen.pgm", "PNG:" + (dir / "screen.png")});
+    write_png(dir / "screen.png", screen);
     ASSERT_EQ(run(graypng(), {"import", dir / "screen.png", dir / "screen.bin"}).status, 0);
     const RunResult cut = run(program("tessor", TESSOR_PATH), {dir / "screen.bin", dir / "screen.til"});
     ASSERT_EQ(cut.status, 0) << cut.out;
@@ -317,8 +322,7 @@ TEST(Graypng, PelbrixsSpriteShownPaddedToSixteenPixels)
     NEEDS_PEERS();
     TempDir dir;
     const Picture sprite = random_picture(21, 5, 9);
-    write_pgm(dir / "sprite.pgm", sprite);
-    magick({dir / "sprite.pgm", "PNG32:" + (dir / "sprite.png")});
+    write_png(dir / "sprite.png", sprite, "PNG32:");
     ASSERT_EQ(run(graypng(), {"import", dir / "sprite.png", dir / "sprite.bin"}).status, 0);
     const RunResult made = run(program("pelbrix", PELBRIX_PATH), {dir / "sprite.bin", dir / "sprite.spr"});
     ASSERT_EQ(made.status, 0) << made.out;
@@ -381,8 +385,7 @@ const std::string usage =
 std::vector<std::pair<std::string, Bytes>> refused_files()
 {
     TempDir dir;
-    write_pgm(dir / "small.pgm", random_picture(8, 4, 1));
-    magick({dir / "small.pgm", "PNG:" + (dir / "good.png")});
+    write_png(dir / "good.png", random_picture(8, 4, 1));
     magick({"-size", "2041x1", "xc:white", "PNG:" + (dir / "wide.png")});
     magick({"-size", "1x256", "xc:white", "PNG:" + (dir / "high.png")});
     const Bytes good = read_file(dir / "good.png");

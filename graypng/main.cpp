@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 #ifndef _WIN32
 #include <fcntl.h>
@@ -173,11 +174,11 @@ int main(int argc, char** argv)
                                                                    : read_tile_set(data.data(), data.size());
         if (!file.refusal.empty())
             return fail(line.input, file.refusal);
-        const EncodedPng png = encode_gray2_png(gray2_rows(file.image, line.plane1), 8 * file.image.width,
-                                                file.image.height);
+        EncodedPng png = encode_gray2_png(gray2_rows(file.image, line.plane1), 8 * file.image.width,
+                                          file.image.height);
         if (!png.refusal.empty())
             return fail(line.output, png.refusal);
-        output = png.bytes;
+        output = std::move(png.bytes);
     }
 
     if (same_file(line.input, line.output))
