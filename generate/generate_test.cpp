@@ -186,4 +186,35 @@ TEST(Generate, EveryFailedReadWriteOrCloseIsReported)
     EXPECT_GE(injected, 6u);
 }
 
+// A run that fails part way over a longer output leaves the text written before the fault, and
+// nothing of what the file held before.
+TEST(Generate, AFailedRunLeavesOnlyTheTextBeforeTheFault)
+{
+    if (foreign_programs() || strace_path().empty())
+        GTEST_SKIP() << "needs strace and a native program";
+    const Bytes data = random_bytes(3 * 524288, 4);
+    const std::string text = reference_text(data);
+    struct Fault {
+        const char* file;
+        const char* syscall;
+        const char* error;
+    };
+    for (const Fault f : {Fault{"in.bin", "read", "EIO"}, Fault{"out.s", "write", "ENOSPC"}}) {
+        TempDir dir;
+        write_file(dir / "in.bin", data);
+        write_file(dir / "out.s", std::string(text.size() + 1000, 'x'));
+        RunOptions options;
+        options.env = {"ASAN_OPTIONS=detect_leaks=0"};  // the leak checker cannot run under ptrace
+        options.wrapper = {strace_path(), "-f", "-qq", "-o", "/dev/null", "-P", dir / f.file,
+                           "-e", std::string("trace=") + f.syscall,
+                           "-e", std::string("inject=") + f.syscall + ":error=" + f.error + ":when=2"};
+        const auto r = run(generate(), {dir / "in.bin", dir / "out.s"}, options);
+        EXPECT_EQ(r.status, 1) << f.syscall;
+        const std::string left = read_text(dir / "out.s");
+        EXPECT_GT(left.size(), 0u) << f.syscall;  // the first block's text
+        EXPECT_LT(left.size(), text.size() / 2) << f.syscall;
+        EXPECT_TRUE(text.compare(0, left.size(), left) == 0) << f.syscall << ": not the text's start";
+    }
+}
+
 }  // namespace
