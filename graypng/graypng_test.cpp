@@ -230,6 +230,9 @@ TEST(Graypng, ExportThenImportGivesBackTheImage)
         Bytes image = grayscale_file(s.width, s.height, random_bytes(plane, s.width), random_bytes(plane, s.height));
         image.resize(image.size() + 3, 0x5A);  // after plane 2: ignored
         write_file(dir / "in.bin", image);
+        // Each run writes over an older, longer file, and leaves its own output alone in it.
+        write_file(dir / "shown.png", Bytes(70000, 0x77));
+        write_file(dir / "back.bin", Bytes(70000, 0x77));
         const std::string what = std::to_string(s.width) + " x " + std::to_string(s.height);
         const RunResult shown = run(graypng(), {"export", dir / "in.bin", dir / "shown.png"});
         ASSERT_EQ(shown.status, 0) << what << ": " << shown.err;
