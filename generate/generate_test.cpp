@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <tuple>
 
 namespace {
 
@@ -185,27 +184,6 @@ TEST(Generate, EveryFailedReadWriteOrCloseIsReported)
         },
         prepare_sweep, "in.bin");
     EXPECT_GE(injected, 6u);
-}
-
-// Writing over a longer file that is there: one that may be written but not read cannot be
-// opened for that, and is emptied and written as a new file would be; a failed cut to the new
-// length is a failure.
-TEST(Generate, AnOutputThatCannotBeReadOrCut)
-{
-    if (foreign_programs() || strace_path().empty())
-        GTEST_SKIP() << "needs strace and a native program";
-    for (const auto& [syscall, error, status, message] : {std::tuple{"openat", "EACCES", 0, ""},
-                                                           std::tuple{"truncate", "EIO", 1, "Error\n"}}) {
-        TempDir dir;
-        write_file(dir / "in.bin", "ab");
-        write_file(dir / "out.s", std::string(1000, 'x'));
-        const auto r = run(generate(), {dir / "in.bin", dir / "out.s"}, first_call_failing(dir, "out.s", syscall, error));
-        EXPECT_EQ(r.out, banner + message) << syscall;
-        EXPECT_EQ(r.status, status) << syscall;
-        if (status == 0) {
-            EXPECT_EQ(read_text(dir / "out.s"), " dc.b 97\r\n dc.b 98\r\n");
-        }
-    }
 }
 
 // A run that fails part way over a longer output leaves the text written before the fault, and

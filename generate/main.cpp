@@ -28,22 +28,6 @@ static bool would_overwrite_input(const char* input_path, const char* output_pat
            std::filesystem::equivalent(input_path, output_path, error);
 }
 
-// An existing regular file that has bytes is rewritten in place, and cut to its new length after
-// the close: emptying it at the open would have the file system free its blocks, then push the
-// new ones to the disk at the close, and a run that comes soon after waits for that; on a
-// build's few KB that costs more than the rest of the run. A device or a pipe has no size, and
-// is opened as for writing alone. Sets old_size to the bytes a rewritten file had, else to 0.
-static std::FILE* open_output(const char* path, std::uintmax_t& old_size)
-{
-    std::error_code error;
-    old_size = std::filesystem::file_size(path, error);
-    if (!error && old_size > 0)
-        if (std::FILE* file = std::fopen(path, "r+b"))
-            return file;
-    old_size = 0;
-    return std::fopen(path, "wb");
-}
-
 // Each message reaches standard output as it is printed, in the order of the run, even when
 // standard output is a pipe or a file that the output file shares; a message that could not
 // be written makes the run fail.
@@ -97,8 +81,7 @@ int main(int argc, char** argv)
         return 1;
     }
     // Binary: the CR LF line ends are written as they stand, on every platform.
-    std::uintmax_t old_size = 0;
-    std::FILE* out = open_output(output_path, old_size);
+    std::FILE* out = std::fopen(output_path, "wb");
     if (out == nullptr) {
         std::printf("Error\n");
         std::fclose(in);
@@ -108,7 +91,6 @@ int main(int argc, char** argv)
     std::setvbuf(out, nullptr, _IONBF, 0);
 
     bool written = true;
-    std::uintmax_t total = 0;  // bytes that reached the output
     bool last = false;
     std::size_t waiting = 0;
     while (!last && written) {
@@ -118,9 +100,7 @@ int main(int argc, char** argv)
         last = got != block_size;
         const std::size_t length = waiting + dc_text(input_block, got, text_block + waiting);
         const std::size_t now = last ? length : length / write_unit * write_unit;
-        const std::size_t put = std::fwrite(text_block, 1, now, out);
-        written = put == now;
-        total += put;
+        written = std::fwrite(text_block, 1, now, out) == now;
         waiting = length - now;
         std::memmove(text_block, text_block + now, waiting);
     }
@@ -131,13 +111,6 @@ int main(int argc, char** argv)
     written = written && std::fflush(out) == 0 && !std::ferror(out);
     if (std::fclose(out) != 0)
         written = false;
-    // Only ever shorter: after a failed write, growing the file would add zeros, not the text.
-    // A failed read leaves the text of the blocks before it, as an emptied file would hold.
-    if (old_size > total) {
-        std::error_code error;
-        std::filesystem::resize_file(output_path, total, error);
-        written = written && !error;
-    }
     if (read_failed || !written) {
         std::printf("Error\n");
         return 1;

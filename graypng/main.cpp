@@ -183,15 +183,15 @@ int main(int argc, char** argv)
 
     if (same_file(line.input, line.output))
         return fail(line.output, "is the input file, which graypng never changes");
-    const OutputFile out = open_output(line.output);
-    if (out.file == nullptr)
+    std::FILE* out = std::fopen(line.output, "wb");
+    if (out == nullptr)
         return fail(line.output, std::strerror(errno));
     // fclose can succeed after a buffered write already failed: the stream's error flag tells.
     errno = 0;
-    bool written = std::fwrite(output.data(), 1, output.size(), out.file) == output.size() &&
-                   std::fflush(out.file) == 0 && !std::ferror(out.file);
+    bool written = std::fwrite(output.data(), 1, output.size(), out) == output.size() &&
+                   std::fflush(out) == 0 && !std::ferror(out);
     int write_error = errno;
-    if (!close_output(out, line.output, output.size()) && written) {
+    if (std::fclose(out) != 0 && written) {
         written = false;
         write_error = errno;
     }

@@ -56,28 +56,11 @@ bool same_file(const char* input_path, const char* output_path)
            std::filesystem::equivalent(input_path, output_path, error);
 }
 
-OutputFile open_output(const char* path)
-{
-    // Only a regular file has a size; a device or a pipe is opened as for writing alone.
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > 0)
-        if (std::FILE* file = std::fopen(path, "r+b"))
-            return {file, size};
-    return {std::fopen(path, "wb"), 0};
-}
-
-bool close_output(OutputFile out, const char* path, std::uintmax_t length)
+bool close_output(std::FILE* out)
 {
     // fclose can report success when an earlier buffered write already failed.
-    bool ok = std::fflush(out.file) == 0 && !std::ferror(out.file);
-    if (std::fclose(out.file) != 0)
+    bool ok = std::fflush(out) == 0 && !std::ferror(out);
+    if (std::fclose(out) != 0)
         ok = false;
-    // Only ever shorter: after a failed write, growing the file would add zeros, not the text.
-    if (out.old_size > length) {
-        std::error_code error;
-        std::filesystem::resize_file(path, length, error);
-        ok = ok && !error;
-    }
     return ok;
 }

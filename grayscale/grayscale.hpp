@@ -59,17 +59,5 @@ ImageFault grayscale_fault(const unsigned char* buffer, std::size_t length);
 // symbolic link: creating the output would then empty the input.
 bool same_file(const char* input_path, const char* output_path);
 
-// An output file open for writing from its start. A regular file that has bytes is rewritten
-// in place and cut to its new length at the close: emptying it at the open would have the file
-// system free its blocks, then push the new ones to the disk at the close, and a run that comes
-// soon after waits for that; together they cost more than the rest of a typical run.
-struct OutputFile {
-    std::FILE* file;          // nullptr when the file cannot be opened
-    std::uintmax_t old_size;  // the bytes it had, when it is rewritten in place; else 0
-};
-
-OutputFile open_output(const char* path);
-
-// Flushes and closes an output, then cuts a rewritten one to the `length` bytes the run wrote
-// (0 leaves it empty); true only if every earlier write, the close and the cut succeeded.
-bool close_output(OutputFile out, const char* path, std::uintmax_t length);
+// Flushes and closes an output, true only if every earlier write and the close succeeded.
+bool close_output(std::FILE* out);

@@ -71,8 +71,8 @@ int main(int argc, char** argv)
     // The output is created before the header is examined, so a refused image leaves it empty;
     // but an output that is the input would lose the image, so then the header comes first.
     const bool in_place = same_file(input_path, output_path);
-    OutputFile out = in_place ? OutputFile{} : open_output(output_path);
-    if (!in_place && out.file == nullptr) {
+    std::FILE* out = in_place ? nullptr : std::fopen(output_path, "wb");
+    if (!in_place && out == nullptr) {
         std::printf("Error : can't open %s \n", output_path);
         return 1;
     }
@@ -90,27 +90,25 @@ int main(int argc, char** argv)
                         input_buffer_size);
         else
             std::printf("Error : %s is too short for a %u x %u image\n", input_path, width, height);
-        if (out.file != nullptr)
-            close_output(out, output_path, 0);
+        if (out != nullptr)
+            std::fclose(out);
         return 1;
     }
-    if (in_place && (out = open_output(output_path)).file == nullptr) {
+    if (in_place && (out = std::fopen(output_path, "wb")) == nullptr) {
         std::printf("Error : can't open %s \n", output_path);
         return 1;
     }
     std::printf("Size : %u x %u\n", width, height);
 
     const unsigned char header[2] = {image.height, static_cast<unsigned char>(big_sprite_columns(width))};
-    bool written = std::fwrite(header, 1, sizeof header, out.file) == sizeof header;
-    std::size_t total = sizeof header;
+    bool written = std::fwrite(header, 1, sizeof header, out) == sizeof header;
     unsigned char row[max_big_sprite_row];
     for (unsigned r = 0; r < height && written; r++) {
         const std::size_t length = big_sprite_row(image, r, row);
-        written = std::fwrite(row, 1, length, out.file) == length;
-        total += length;
+        written = std::fwrite(row, 1, length, out) == length;
     }
     input.buffer.reset();
-    if (!close_output(out, output_path, total) || !written) {
+    if (!close_output(out) || !written) {
         std::printf("Error : can't write %s\n", output_path);
         return 1;
     }

@@ -2,7 +2,6 @@
 #include "kit_test.hpp"
 
 #include <gtest/gtest.h>
-#include <tuple>
 
 namespace {
 
@@ -185,27 +184,6 @@ TEST(Pelbrix, EveryFailedReadWriteOrCloseIsReported)
         },
         prepare_sweep, "in.bin");
     EXPECT_GE(injected, 10u);
-}
-
-// Writing over a longer file that is there: one that may be written but not read cannot be
-// opened for that, and is emptied and written as a new file would be; a failed cut to the new
-// length is a failure.
-TEST(Pelbrix, AnOutputThatCannotBeReadOrCut)
-{
-    if (foreign_programs() || strace_path().empty())
-        GTEST_SKIP() << "needs strace and a native program";
-    for (const auto& [syscall, error, status, message] :
-         {std::tuple{"openat", "EACCES", 0, "Done !\n"}, std::tuple{"truncate", "EIO", 1, "Error : can't write @/out\n"}}) {
-        TempDir dir;
-        write_file(dir / "face", grayscale_file(1, 2, {0x10, 0x11}, {0x20, 0x21}));
-        write_file(dir / "out", Bytes(5000, 0x55));
-        const auto r = run(pelbrix(), {dir / "face", dir / "out"}, first_call_failing(dir, "out", syscall, error));
-        EXPECT_EQ(r.out, banner + "Size : 1 x 2\n" + in_dir(message, dir)) << syscall;
-        EXPECT_EQ(r.status, status) << syscall;
-        if (status == 0) {
-            EXPECT_EQ(read_file(dir / "out"), (Bytes{0x02, 0x01, 0x20, 0x00, 0x10, 0x00, 0x21, 0x00, 0x11, 0x00}));
-        }
-    }
 }
 
 }  // namespace

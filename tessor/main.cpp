@@ -86,8 +86,8 @@ int main(int argc, char** argv)
     // The output is created before the header is examined, so a refused image leaves it empty;
     // but an output that is the input would lose the image, so then the header comes first.
     const bool in_place = same_file(input_path, output_path);
-    OutputFile out = in_place ? OutputFile{} : open_output(output_path);
-    if (!in_place && out.file == nullptr) {
+    std::FILE* out = in_place ? nullptr : std::fopen(output_path, "wb");
+    if (!in_place && out == nullptr) {
         std::printf("Error : can't open %s \n", output_path);
         return 1;
     }
@@ -104,11 +104,11 @@ int main(int argc, char** argv)
         else
             std::printf("Error : %s is too short for a %u x %u image\n", input_path, tile_image_width,
                         tile_image_height);
-        if (out.file != nullptr)
-            close_output(out, output_path, 0);
+        if (out != nullptr)
+            std::fclose(out);
         return 1;
     }
-    if (in_place && (out = open_output(output_path)).file == nullptr) {
+    if (in_place && (out = std::fopen(output_path, "wb")) == nullptr) {
         std::printf("Error : can't open %s \n", output_path);
         return 1;
     }
@@ -119,10 +119,10 @@ int main(int argc, char** argv)
             add_tile(tile_table, cut_tile(image, tx, ty));
     std::printf("%u tiles.\n", static_cast<unsigned>(tile_table.count));
 
-    const bool written = std::fwrite(tile_table.records, sizeof(TileRecord), tile_table.count, out.file) ==
+    const bool written = std::fwrite(tile_table.records, sizeof(TileRecord), tile_table.count, out) ==
                          tile_table.count;
     input.buffer.reset();
-    if (!close_output(out, output_path, sizeof(TileRecord) * tile_table.count) || !written) {
+    if (!close_output(out) || !written) {
         std::printf("Error : can't write %s\n", output_path);
         return 1;
     }

@@ -250,16 +250,6 @@ std::string strace_path()
     return KIT_STRACE;
 }
 
-RunOptions first_call_failing(const TempDir& dir, const std::string& file, const std::string& syscall,
-                              const std::string& error)
-{
-    RunOptions options;
-    options.env = {"ASAN_OPTIONS=detect_leaks=0"};  // the leak checker cannot run under ptrace
-    options.wrapper = {strace_path(), "-f", "-qq", "-o", "/dev/null", "-P", dir / file, "-e", "trace=" + syscall,
-                       "-e", "inject=" + syscall + ":error=" + error + ":when=1"};
-    return options;
-}
-
 // Every regular file in the folder but @/out (and its links), with its bytes.
 static std::vector<std::pair<std::string, Bytes>> snapshot_inputs(const TempDir& dir)
 {

@@ -132,12 +132,6 @@ void expect_lost_standard_output_reported(const std::string& program_path,
 // configured with KIT_REQUIRE_PEERS, as make check and CI are, fails without it).
 std::string strace_path();
 
-// Options under which the program's first SYSCALL on @/FILE fails with ERROR: an openat with
-// EACCES, say, as for a file that may be written but not read (which permission bits cannot make
-// for root). Through strace, so only where strace_path() is not empty and the programs are native.
-RunOptions first_call_failing(const TempDir& dir, const std::string& file, const std::string& syscall,
-                              const std::string& error);
-
 // Options under which the program's 64 KiB input buffer cannot be allocated: an LD_PRELOAD
 // library whose malloc fails for that one size. It works only where can_fail_input_buffer(): not
 // under the address sanitizer, which owns malloc, nor under wine, nor in static programs.

@@ -3,8 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 std::uint16_t byte_sum16(const unsigned char* data, int length)
 {
@@ -126,27 +124,10 @@ std::vector<unsigned char> image_92s(const unsigned char* data, int length,
     return file;
 }
 
-// An existing regular file that has bytes is rewritten in place, and cut to its new length after
-// the close: emptying it at the open would have the file system free its blocks, then push the
-// new ones to the disk at the close, and a run that comes soon after waits for that; together
-// they cost more than the rest of the run. A device or a pipe has no size, and is opened as for
-// writing alone. Sets old_size to the bytes a rewritten file had, else to 0.
-static std::FILE* open_output(const char* path, std::uintmax_t& old_size)
-{
-    std::error_code error;
-    old_size = std::filesystem::file_size(path, error);
-    if (!error && old_size > 0)
-        if (std::FILE* file = std::fopen(path, "r+b"))
-            return file;
-    old_size = 0;
-    return std::fopen(path, "wb");
-}
-
 int write_92s_file(const unsigned char* data, int length, const char* path)
 {
     const std::time_t now = std::time(nullptr);
-    std::uintmax_t old_size = 0;
-    std::FILE* out = open_output(path, old_size);
+    std::FILE* out = std::fopen(path, "wb");
     if (out == nullptr)
         return 1;
 
@@ -163,12 +144,5 @@ int write_92s_file(const unsigned char* data, int length, const char* path)
     ok = ok && std::fflush(out) == 0 && !std::ferror(out);
     if (std::fclose(out) != 0)
         ok = false;
-    // Only ever shorter: after a failed write, growing the file would add zeros, not the data.
-    const std::uintmax_t total = frame.head.size() + size + frame.tail.size();
-    if (old_size > total) {
-        std::error_code error;
-        std::filesystem::resize_file(path, total, error);
-        ok = ok && !error;
-    }
     return ok ? 0 : 2;
 }

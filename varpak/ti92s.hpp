@@ -39,7 +39,7 @@ std::vector<unsigned char> image_92s(const unsigned char* data, int length,
                                      const std::array<unsigned char, 8>& name,
                                      const std::array<char, 24>& date);
 
-// Creates the file at path, or rewrites the one there, and writes the data into it as a string
-// variable named after the path, dated with the local time. 0: written and closed; 1: the file
-// cannot be created, nothing written; 2: a write or the close failed, so the file is incomplete.
+// Creates the file at path and writes the data into it as a string variable named after the path,
+// dated with the local time. 0: written and closed; 1: the file cannot be created, nothing written;
+// 2: a write or the close failed, so the file is incomplete.
 int write_92s_file(const unsigned char* data, int length, const char* path);

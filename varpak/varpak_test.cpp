@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <tuple>
 
 namespace {
 
@@ -205,30 +204,6 @@ TEST(Varpak, EveryFailedReadWriteOrCloseIsReported)
         },
         prepare_sweep, "in.bin");
     EXPECT_GE(injected, 4u);
-}
-
-// Writing over a longer file that is there: one that may be written but not read cannot be
-// opened for that, and is emptied and written as a new file would be; a failed cut to the new
-// length is a failure.
-TEST(Varpak, AnOutputThatCannotBeReadOrCut)
-{
-    if (foreign_programs() || strace_path().empty())
-        GTEST_SKIP() << "needs strace and a native program";
-    for (const auto& [syscall, error, status, message] :
-         {std::tuple{"openat", "EACCES", 0, "92S file created !\n"},
-          std::tuple{"truncate", "EIO", 1, "Error when creating 92S file\n"}}) {
-        TempDir dir;
-        write_file(dir / "in.bin", "xy");
-        write_file(dir / "out.92s", Bytes(5000, 0x55));
-        const auto r =
-            run(varpak(), {dir / "in.bin", dir / "out.92s"}, first_call_failing(dir, "out.92s", syscall, error));
-        EXPECT_EQ(r.out, banner + message) << syscall;
-        EXPECT_EQ(r.status, status) << syscall;
-        const Bytes written = read_file(dir / "out.92s");
-        if (status == 0) {
-            EXPECT_EQ(written, expected_file({'x', 'y'}, "out.92s", written));
-        }
-    }
 }
 
 }  // namespace
