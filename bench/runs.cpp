@@ -1,8 +1,10 @@
 // Times whole runs of commands: every round runs each command once, in turn, so that all of them
 // see the same machine; then prints each command's median wall time and median CPU time (user +
 // system, from the kernel's accounting of the child) in microseconds.
-//   runs ROUNDS [>FILE] COMMAND ARGS... [-- [>FILE] COMMAND ARGS...]...
-// Standard output goes to FILE when one is given, else to /dev/null.
+//   runs [--spread K] ROUNDS [>FILE] COMMAND ARGS... [-- [>FILE] COMMAND ARGS...]...
+// Standard output goes to FILE when one is given, else to /dev/null. With --spread K, "{}" in an
+// argument stands for the round's number modulo K: a command whose output is out{}.s then
+// writes K files in turn, each again only K rounds later, as a build writes each of its outputs.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -20,7 +22,7 @@ extern char** environ;
 
 struct Command {
     std::string output = "/dev/null";
-    std::vector<char*> argv;
+    std::vector<std::string> words;
     std::vector<double> wall, cpu;  // microseconds, one per round
 };
 
@@ -31,15 +33,29 @@ static double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-static bool run_once(Command& c)
+// The command's words for this round, "{}" replaced by its number modulo spread.
+static std::vector<std::string> words_for(const Command& c, int round, int spread)
 {
+    std::vector<std::string> words = c.words;
+    for (auto& word : words)
+        for (std::size_t at; (at = word.find("{}")) != std::string::npos;)
+            word.replace(at, 2, std::to_string(round % spread));
+    return words;
+}
+
+static bool run_once(Command& c, const std::vector<std::string>& words)
+{
+    std::vector<char*> argv;
+    for (const auto& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, c.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid;
-    const int spawned = posix_spawn(&pid, c.argv[0], &actions, nullptr, c.argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return false;
@@ -56,27 +72,30 @@ static bool run_once(Command& c)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: runs ROUNDS [>FILE] COMMAND ARGS... [-- ...]\n");
+    int first = 1, spread = 1;
+    if (argc > 2 && std::string(argv[1]) == "--spread") {
+        spread = std::max(1, std::atoi(argv[2]));
+        first = 3;
+    }
+    if (argc < first + 2) {
+        std::fprintf(stderr, "usage: runs [--spread K] ROUNDS [>FILE] COMMAND ARGS... [-- ...]\n");
         return 1;
     }
-    const int rounds = std::atoi(argv[1]);
+    const int rounds = std::atoi(argv[first]);
     std::vector<Command> commands(1);
-    for (int i = 2; i < argc; i++) {
+    for (int i = first + 1; i < argc; i++) {
         const std::string word = argv[i];
         if (word == "--")
             commands.emplace_back();
-        else if (word[0] == '>' && commands.back().argv.empty())
+        else if (word[0] == '>' && commands.back().words.empty())
             commands.back().output = word.substr(1);
         else
-            commands.back().argv.push_back(argv[i]);
+            commands.back().words.push_back(word);
     }
-    for (auto& c : commands)
-        c.argv.push_back(nullptr);
     for (int round = 0; round < rounds; round++)
         for (auto& c : commands)
-            if (!run_once(c)) {
-                std::fprintf(stderr, "runs: cannot run %s\n", c.argv[0]);
+            if (c.words.empty() || !run_once(c, words_for(c, round, spread))) {
+                std::fprintf(stderr, "runs: cannot run %s\n", c.words.empty() ? "nothing" : c.words[0].c_str());
                 return 1;
             }
     for (const auto& c : commands)
