@@ -3,8 +3,8 @@
 // system, from the kernel's accounting of the child) in microseconds.
 //   runs [--spread K] ROUNDS [>FILE] COMMAND ARGS... [-- [>FILE] COMMAND ARGS...]...
 // Standard output goes to FILE when one is given, else to /dev/null. With --spread K, "{}" in an
-// argument stands for the round's number modulo K: a command whose output is out{}.s then
-// writes K files in turn, each again only K rounds later, as a build writes each of its outputs.
+// argument stands for the round's number modulo K: with K above ROUNDS, a command whose output
+// is out{}.s writes a new file every round, as a clean build does.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
