@@ -1,6 +1,7 @@
 // Writes the bench's inputs to standard output: MIB mebibytes of random bytes, of zero bytes, or
 // of mixed small numbers (big-endian 32-bit words: 0 with probability 0.4, below 256 with 0.2,
 // below 65,536 with 0.2, any value with 0.2), from a seeded generator, so every run sees the same.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
