@@ -41,9 +41,10 @@ function(kit_program_test target program)
   kit_discover_tests(${target} "${T_WINE_TESTS}")
 endfunction()
 
-# One program: a library of its format functions (FORMAT sources, on top of LINKS) that the
-# driver main.cpp, the tests and the fuzz target FUZZ share; its manual page NAME.1; and the
-# test program NAME_test made of TESTS. SHARED_LINKS: LINKS has a shared library, so KIT_STATIC
+# One program: a library of the functions of its format (FORMAT sources, on top of LINKS: the
+# other folders' formats it reads or writes) that the driver main.cpp, the tests and the fuzz
+# target FUZZ share; the driver also links the standard streams unit. Its manual page NAME.1;
+# and the test program NAME_test made of TESTS. SHARED_LINKS: LINKS has a shared library, so KIT_STATIC
 # links only the C++ runtime statically.
 function(kit_program name)
   cmake_parse_arguments(P "SHARED_LINKS" "LIBRARY;FUZZ;WINE_TESTS" "FORMAT;LINKS;TESTS" ${ARGN})
@@ -52,7 +53,7 @@ function(kit_program name)
   target_link_libraries(${P_LIBRARY} PUBLIC ${P_LINKS})
 
   add_executable(${name} main.cpp)
-  target_link_libraries(${name} PRIVATE ${P_LIBRARY})
+  target_link_libraries(${name} PRIVATE ${P_LIBRARY} streams)
   if(KIT_STATIC AND NOT P_SHARED_LINKS)
     target_link_options(${name} PRIVATE -static -Wl,--gc-sections)
   elseif(KIT_STATIC)

@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(png.height >= 1 && png.height <= max_import_height);
     FUZZ_CHECK(png.rgba.size() == 4u * png.width * png.height);
 
-    const TwoPlaneImage image = planes_from_rgba(png.rgba.data(), png.width, png.height, Plane1::light);
-    const Bytes file = two_plane_file(image);
+    const GrayscalePlanes image = planes_from_rgba(png.rgba.data(), png.width, png.height, Plane1::light);
+    const Bytes file = grayscale_file(image);
     FUZZ_CHECK(file.size() == 9 + 2 * static_cast<std::size_t>((png.width + 7) / 8) * png.height);
     for (unsigned y = 0; y < png.height; y++)
         for (unsigned x = 0; x < png.width; x++) {
@@ -39,13 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(shade == shade_of(p[0], p[1], p[2], p[3]));
         }
 
-    const ReadImage read = read_two_plane_file(file.data(), file.size());
+    const ReadImage read = read_grayscale_file(file.data(), file.size());
     FUZZ_CHECK(read.refusal.empty());
     const EncodedPng shown = encode_gray2_png(gray2_rows(read.image, Plane1::light), 8 * image.width, image.height);
     FUZZ_CHECK(shown.refusal.empty());
     const DecodedPng again = decode_bytes(shown.bytes.data(), shown.bytes.size());
     FUZZ_CHECK(again.refusal.empty());
-    const TwoPlaneImage back = planes_from_rgba(again.rgba.data(), again.width, again.height, Plane1::light);
-    FUZZ_CHECK(two_plane_file(back) == file);
+    const GrayscalePlanes back = planes_from_rgba(again.rgba.data(), again.width, again.height, Plane1::light);
+    FUZZ_CHECK(grayscale_file(back) == file);
     return 0;
 }

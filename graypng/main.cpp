@@ -8,36 +8,55 @@
 #include <string>
 #include <utility>
 #include <vector>
-#ifndef _WIN32
-#include <fcntl.h>
-#endif
 
-#include "grayscale.hpp"
 #include "png.hpp"
 #include "shades.hpp"
+#include "streams.hpp"
 
-static const char usage[] =
-    "Usage: graypng import [--plane1=light|dark] INPUT.png OUTPUT\n"
-    "       graypng export [--plane1=light|dark] INPUT OUTPUT.png\n"
-    "       graypng sprite [--plane1=light|dark] INPUT OUTPUT.png\n"
-    "       graypng tiles  [--plane1=light|dark] INPUT OUTPUT.png\n"
-    "       graypng --help | --version\n";
+// A command: what it reads and, but for import (which decodes a PNG), the file's reader.
+struct Command {
+    const char* name;
+    const char* files;    // its usage's file names
+    const char* summary;  // its line of --help
+    ReadImage (*reader)(const unsigned char* data, std::size_t length);
+    std::size_t limit;  // the most bytes the reader looks at
+    const char* kind;   // a file that is exactly its records, else null: it may go on after them
+};
 
-static const char help[] =
-    "\n"
-    "  import   PNG -> two-plane grayscale image (what pelbrix and tessor read)\n"
-    "  export   two-plane grayscale image -> PNG\n"
-    "  sprite   pelbrix's big sprite -> PNG\n"
-    "  tiles    tessor's tile set -> PNG, 15 tiles a row\n"
-    "\n"
-    "Shades: white, light gray, dark gray and black are PNG levels 255, 170, 85 and 0;\n"
-    "a pixel's shade is its light bit + 2 x its dark bit. --plane1 says which plane comes\n"
-    "first in the file: light (the default) or dark.\n";
+static const Command commands[] = {
+    {"import", "INPUT.png OUTPUT", "PNG -> two-plane grayscale image (what pelbrix and tessor read)", nullptr, 0,
+     nullptr},
+    {"export", "INPUT OUTPUT.png", "two-plane grayscale image -> PNG", read_grayscale_file, max_grayscale_file,
+     nullptr},
+    {"sprite", "INPUT OUTPUT.png", "pelbrix's big sprite -> PNG", read_big_sprite, max_big_sprite_file,
+     "big sprite"},
+    {"tiles", "INPUT OUTPUT.png", "tessor's tile set -> PNG, 15 tiles a row", read_tile_set,
+     max_tiles * tile_record_size, "tile set"},
+};
 
-enum class Command { none, help, version, import_png, export_png, sprite, tiles };
+static std::string usage()
+{
+    std::string text;
+    for (const Command& c : commands)
+        text += std::string(text.empty() ? "Usage: " : "       ") + "graypng " + c.name +
+                std::string(6 - std::strlen(c.name), ' ') + " [--plane1=light|dark] " + c.files + "\n";
+    return text + "       graypng --help | --version\n";
+}
+
+static std::string help()
+{
+    std::string text = usage() + "\n";
+    for (const Command& c : commands)
+        text += std::string("  ") + c.name + std::string(9 - std::strlen(c.name), ' ') + c.summary + "\n";
+    return text + "\n"
+                  "Shades: white, light gray, dark gray and black are PNG levels 255, 170, 85 and 0;\n"
+                  "a pixel's shade is its light bit + 2 x its dark bit. --plane1 says which plane comes\n"
+                  "first in the file: light (the default) or dark.\n";
+}
 
 struct CommandLine {
-    Command command = Command::none;
+    const Command* command = nullptr;  // null for --help and --version
+    const char* text = nullptr;        // what --help or --version prints
     Plane1 plane1 = Plane1::light;
     const char* input = nullptr;
     const char* output = nullptr;
@@ -46,26 +65,24 @@ struct CommandLine {
 
 static CommandLine parse_command_line(int argc, char** argv)
 {
+    static const std::string help_text = help();
     CommandLine line;
     if (argc < 2) {
         line.error = "no command given";
         return line;
     }
     const std::string name = argv[1];
-    line.command = name == "--help" || name == "-h" ? Command::help
-                   : name == "--version"            ? Command::version
-                   : name == "import"               ? Command::import_png
-                   : name == "export"               ? Command::export_png
-                   : name == "sprite"               ? Command::sprite
-                   : name == "tiles"                ? Command::tiles
-                                                    : Command::none;
-    if (line.command == Command::none) {
-        line.error = "unknown command '" + name + "'";
-        return line;
-    }
-    if (line.command == Command::help || line.command == Command::version) {
+    if (name == "--help" || name == "-h" || name == "--version") {
+        line.text = name == "--version" ? "graypng " KIT_VERSION "\n" : help_text.c_str();
         if (argc > 2)
             line.error = name + " takes no arguments";
+        return line;
+    }
+    for (const Command& c : commands)
+        if (name == c.name)
+            line.command = &c;
+    if (line.command == nullptr) {
+        line.error = "unknown command '" + name + "'";
         return line;
     }
     std::vector<const char*> files;
@@ -97,105 +114,86 @@ static CommandLine parse_command_line(int argc, char** argv)
     return line;
 }
 
-// A closed descriptor 0 to 2 would go to the first file opened, and messages into that file.
-static bool keep_standard_descriptors()
-{
-#ifndef _WIN32
-    for (int fd = 0; fd <= 2; fd++)
-        if (fcntl(fd, F_GETFD) == -1 && open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
-            return false;
-#endif
-    return true;
-}
-
 static int fail(const char* file, const std::string& reason)
 {
     std::fprintf(stderr, "graypng: %s: %s\n", file, reason.c_str());
     return 1;
 }
 
-// Up to limit + 1 bytes of the file, so that a longer file shows; errno set on failure.
-static bool read_input(std::FILE* in, std::size_t limit, Bytes& data)
+static void report_lost_standard_output(int error)
 {
-    data.resize(limit + 1);
-    errno = 0;
-    data.resize(std::fread(data.data(), 1, data.size(), in));
-    return !std::ferror(in);
+    fail("standard output", std::strerror(error));
 }
 
-static int print_stdout(const char* text)
+// What a command made of its input: the output's bytes, or the file and the reason it failed.
+struct Made {
+    Bytes bytes;
+    const char* file = nullptr;
+    std::string refusal;
+};
+
+static Made import_png(std::FILE* in, const CommandLine& line)
 {
-    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0)
-        return fail("standard output", std::strerror(errno));
-    return 0;
+    const DecodedPng png = decode_png(in);
+    if (!png.refusal.empty())
+        return {{}, line.input, png.refusal};
+    return {grayscale_file(planes_from_rgba(png.rgba.data(), png.width, png.height, line.plane1)), nullptr, ""};
+}
+
+static Made show_as_png(std::FILE* in, const CommandLine& line)
+{
+    const Command& c = *line.command;
+    // Up to one byte past the limit, so that a longer file shows.
+    Bytes data(c.limit + 1);
+    errno = 0;
+    data.resize(std::fread(data.data(), 1, data.size(), in));
+    if (std::ferror(in))
+        return {{}, line.input, std::strerror(errno != 0 ? errno : EIO)};
+    if (data.size() > c.limit && c.kind != nullptr)
+        return {{}, line.input,
+                "the file has more than " + std::to_string(c.limit) + " bytes, more than any " + c.kind + " has"};
+    data.resize(std::min(data.size(), c.limit));
+    const ReadImage file = c.reader(data.data(), data.size());
+    if (!file.refusal.empty())
+        return {{}, line.input, file.refusal};
+    EncodedPng png = encode_gray2_png(gray2_rows(file.image, line.plane1), 8 * file.image.width, file.image.height);
+    if (!png.refusal.empty())
+        return {{}, line.output, png.refusal};
+    return {std::move(png.bytes), nullptr, ""};
 }
 
 int main(int argc, char** argv)
 {
-    if (!keep_standard_descriptors())
-        return 1;
+    open_standard_streams(report_lost_standard_output);
+    argv = program_arguments(argc, argv);
     const CommandLine line = parse_command_line(argc, argv);
     if (!line.error.empty()) {
-        std::fprintf(stderr, "graypng: %s\n%s", line.error.c_str(), usage);
+        std::fprintf(stderr, "graypng: %s\n%s", line.error.c_str(), usage().c_str());
         return 1;
     }
-    if (line.command == Command::help)
-        return print_stdout((std::string(usage) + help).c_str());
-    if (line.command == Command::version)
-        return print_stdout("graypng " KIT_VERSION "\n");
+    if (line.command == nullptr) {
+        put_standard_output(line.text);
+        return 0;
+    }
 
-    std::FILE* in = std::fopen(line.input, "rb");
+    std::FILE* in = open_file(line.input, "rb");
     if (in == nullptr)
         return fail(line.input, std::strerror(errno));
-    Bytes output;
-    if (line.command == Command::import_png) {
-        const DecodedPng png = decode_png(in);
-        std::fclose(in);
-        if (!png.refusal.empty())
-            return fail(line.input, png.refusal);
-        output = two_plane_file(planes_from_rgba(png.rgba.data(), png.width, png.height, line.plane1));
-    } else {
-        const std::size_t limit = line.command == Command::export_png ? max_two_plane_file
-                                  : line.command == Command::sprite   ? max_big_sprite_file
-                                                                      : max_tiles * tile_bytes;
-        Bytes data;
-        const bool read = read_input(in, limit, data);
-        const int read_error = errno;
-        std::fclose(in);
-        if (!read)
-            return fail(line.input, std::strerror(read_error != 0 ? read_error : EIO));
-        // A two-plane file may go on after its planes; the other two are exactly their records.
-        if (data.size() > limit && line.command != Command::export_png)
-            return fail(line.input, "the file has more than " + std::to_string(limit) + " bytes, more than any " +
-                                        (line.command == Command::sprite ? "big sprite" : "tile set") + " has");
-        data.resize(std::min(data.size(), limit));
-        const ReadImage file = line.command == Command::export_png ? read_two_plane_file(data.data(), data.size())
-                               : line.command == Command::sprite   ? read_big_sprite(data.data(), data.size())
-                                                                   : read_tile_set(data.data(), data.size());
-        if (!file.refusal.empty())
-            return fail(line.input, file.refusal);
-        EncodedPng png = encode_gray2_png(gray2_rows(file.image, line.plane1), 8 * file.image.width,
-                                          file.image.height);
-        if (!png.refusal.empty())
-            return fail(line.output, png.refusal);
-        output = std::move(png.bytes);
-    }
+    const Made made = line.command->reader == nullptr ? import_png(in, line) : show_as_png(in, line);
+    std::fclose(in);
+    if (made.file != nullptr)
+        return fail(made.file, made.refusal);
 
     if (same_file(line.input, line.output))
         return fail(line.output, "is the input file, which graypng never changes");
-    std::FILE* out = std::fopen(line.output, "wb");
+    std::FILE* out = open_file(line.output, "wb");
     if (out == nullptr)
         return fail(line.output, std::strerror(errno));
-    // fclose can succeed after a buffered write already failed: the stream's error flag tells.
     errno = 0;
-    bool written = std::fwrite(output.data(), 1, output.size(), out) == output.size() &&
-                   std::fflush(out) == 0 && !std::ferror(out);
-    int write_error = errno;
-    if (std::fclose(out) != 0 && written) {
-        written = false;
-        write_error = errno;
-    }
-    if (!written)
-        return fail(line.output, std::strerror(write_error != 0 ? write_error : EIO));
+    const bool wrote = std::fwrite(made.bytes.data(), 1, made.bytes.size(), out) == made.bytes.size();
+    const int write_error = wrote ? 0 : errno != 0 ? errno : EIO;
+    const int close_error = close_output(out);
+    if (write_error != 0 || close_error != 0)
+        return fail(line.output, std::strerror(write_error != 0 ? write_error : close_error));
     return 0;
 }

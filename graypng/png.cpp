@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,9 @@
 // libspng takes its memory from here, so that no PNG makes it allocate more than the budget.
 // A block carries its size in front of it; the program decodes one PNG at a time.
 namespace {
+
+// The largest width or height a PNG header can state.
+constexpr std::uint32_t png_max_dimension = 0x7FFFFFFF;
 
 std::size_t memory_in_use = 0;
 constexpr std::size_t block_header = alignof(std::max_align_t);
@@ -126,8 +130,9 @@ DecodedPng decode_png(std::FILE* in)
     if (!context)
         return png_refused(SPNG_EMEM, source);
     spng_ctx* ctx = context.get();
-    // Past the import limit, the header is still read, so the refusal can name the size.
-    int code = spng_set_image_limits(ctx, 1u << 16, 1u << 16);
+    // No limit on the header's size: any size a valid header can state is read, so that the
+    // refusal below names it; nothing is allocated for the pixels until the size has passed.
+    int code = spng_set_image_limits(ctx, png_max_dimension, png_max_dimension);
     if (code == 0)
         code = spng_set_chunk_limits(ctx, 1u << 20, 1u << 20);
     if (code == 0)

@@ -1,16 +1,20 @@
-// The two-plane grayscale image file that pelbrix and tessor read: a 9-byte header whose bytes 6
-// and 7 give the width (bytes per plane row) and the height (rows), then plane 1, then plane 2.
-// The file is taken in with one block read into a 64 KiB input buffer.
+// The two-plane image file that pelbrix and tessor read and graypng writes: a 9-byte header whose
+// bytes 6 and 7 give the width (bytes per plane row) and the height (rows), then plane 1, then
+// plane 2. The converters take it in with one block read into a 64 KiB input buffer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 constexpr std::size_t input_buffer_size = 65536;
-constexpr std::size_t grayscale_header_size = 9;
+constexpr std::size_t grayscale_width_offset = 6;
+constexpr std::size_t grayscale_height_offset = 7;
 constexpr std::size_t grayscale_size_bytes = 8;  // the header up to and including the height
+constexpr std::size_t grayscale_header_size = 9;
 
 // A view into the loaded input buffer; it owns nothing.
 struct GrayscaleImage {
@@ -49,15 +53,59 @@ constexpr bool fits_input_buffer(unsigned width, unsigned height)
     return grayscale_file_size(width, height) <= input_buffer_size;
 }
 
-// What stops a loaded file from being converted, in the order the checks are made: fewer bytes
-// than the size needs, planes that would reach past the input buffer, planes cut short.
-enum class ImageFault { none, no_header, too_large, too_short };
+// The largest file a header can state: 255 bytes by 255 rows.
+constexpr std::size_t max_grayscale_file = grayscale_file_size(255, 255);
 
+// What stops a loaded file from being converted: fewer bytes than the size needs, planes that
+// would reach past the input buffer, planes cut short; wrong_size is a converter's own test.
+enum class ImageFault { none, no_header, too_large, too_short, wrong_size };
+
+// The checks in the order they are made, each converter's test for any size.
 ImageFault grayscale_fault(const unsigned char* buffer, std::size_t length);
 
-// True when the output names the same regular file as the input, by any path, hard link or
-// symbolic link: creating the output would then empty the input.
-bool same_file(const char* input_path, const char* output_path);
+// How the first steps of a conversion ended.
+enum class StartOutcome { started, cannot_open, no_memory, cannot_read, cannot_create, refused };
 
-// Flushes and closes an output, true only if every earlier write and the close succeeded.
-bool close_output(std::FILE* out);
+struct StartedConversion {
+    StartOutcome outcome;
+    LoadedInput input;
+    ImageFault fault;      // refused: why
+    GrayscaleImage image;  // started, and refused past the header: the view
+    std::FILE* out;        // started: the output, created and empty
+};
+
+// The first steps that pelbrix and tessor share: load input_path, create output_path, and only
+// then examine the header with examine, so a refused image leaves an empty output. An output that
+// is the input file itself would lose the image: it is created only once the header has passed.
+StartedConversion start_conversion(const char* input_path, const char* output_path,
+                                   unsigned char* (*obtain_buffer)(),
+                                   ImageFault (*examine)(const unsigned char* buffer, std::size_t length));
+
+// A two-plane image of its own: height rows of width bytes in each plane, 8 pixels a byte.
+struct GrayscalePlanes {
+    unsigned width = 0;  // bytes a plane row
+    unsigned height = 0;
+    std::vector<unsigned char> plane1;
+    std::vector<unsigned char> plane2;
+};
+
+// The planes a file holds, or why it holds none (a reason to print after the file's name).
+struct ReadImage {
+    std::string refusal;  // empty when the image was read
+    GrayscalePlanes image;
+};
+
+ReadImage refused_image(std::string reason);
+
+// "1 byte", "9 bytes": for the readers' refusals.
+std::string bytes_text(std::size_t length);
+
+// The file of an image: bytes 0-5 and 8 zero, the size in bytes 6 and 7, then the planes.
+std::vector<unsigned char> grayscale_file(const GrayscalePlanes& image);
+
+// The image of a file; bytes after plane 2 are ignored.
+ReadImage read_grayscale_file(const unsigned char* data, std::size_t length);
+
+// Puts one 16-pixel column as the big-sprite and tile layouts hold it (plane 2's big-endian word,
+// then plane 1's) at byte at of both planes.
+void put_column(GrayscalePlanes& image, std::size_t at, const unsigned char* words);

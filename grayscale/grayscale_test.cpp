@@ -1,4 +1,5 @@
-// Loading image files into the input buffer, and where the view puts the two planes.
+// Loading image files into the input buffer, where the view puts the two planes, and the image
+// file read into planes of its own and written back.
 #include "grayscale.hpp"
 #include "kit_test.hpp"
 
@@ -86,6 +87,42 @@ TEST(GrayscaleFault, InTheOrderTheChecksAreMade)
     };
     for (const auto& c : cases)
         EXPECT_EQ(grayscale_fault(c.file.data(), c.file.size()), c.fault) << c.file.size() << " bytes";
+}
+
+TEST(ReadGrayscaleFile, PlanesOfItsOwnAndBackToTheFile)
+{
+    const Bytes file = {
+        'D', 'M', 'R', 'B', 2, 0,  // bytes 0-5: not read, written back as zero
+        2, 1, 0,                   // width 2 bytes, height 1 row, byte 8
+        0x11, 0x12,                // plane 1
+        0x21, 0x22,                // plane 2
+        0x99,                      // after the planes: ignored
+    };
+    const ReadImage read = read_grayscale_file(file.data(), file.size());
+    ASSERT_EQ(read.refusal, "");
+    EXPECT_EQ(read.image.width, 2u);
+    EXPECT_EQ(read.image.height, 1u);
+    EXPECT_EQ(read.image.plane1, (Bytes{0x11, 0x12}));
+    EXPECT_EQ(read.image.plane2, (Bytes{0x21, 0x22}));
+    EXPECT_EQ(grayscale_file(read.image), (Bytes{0, 0, 0, 0, 0, 0, 2, 1, 0, 0x11, 0x12, 0x21, 0x22}));
+}
+
+TEST(ReadGrayscaleFile, RefusesWhatTheFormatCannotHold)
+{
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"header cut", Bytes(8, 0), "the file has 8 bytes, fewer than the 9 of a two-plane image's header"},
+        {"planes cut", {0, 0, 0, 0, 0, 0, 2, 1, 0, 1, 2, 3},
+         "the file has 12 bytes; a 2 x 1 two-plane image needs 13 bytes"},
+        {"no rows", {0, 0, 0, 0, 0, 0, 5, 0, 0}, "the image is empty"},
+        {"no columns", {0, 0, 0, 0, 0, 0, 0, 5, 0}, "the image is empty"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(read_grayscale_file(c.file.data(), c.file.size()).refusal, c.refusal) << c.what;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// One row of a two-plane image in big-sprite order.
+// A two-plane image in big-sprite order, and a big sprite read back into planes.
 #include "big_sprite.hpp"
 
 std::size_t big_sprite_row(const GrayscaleImage& image, unsigned row, unsigned char* out)
@@ -21,4 +21,41 @@ std::size_t big_sprite_row(const GrayscaleImage& image, unsigned row, unsigned c
         *at++ = 0;
     }
     return static_cast<std::size_t>(at - out);
+}
+
+bool write_big_sprite(const GrayscaleImage& image, std::FILE* out)
+{
+    const unsigned char header[big_sprite_header_size] = {image.height,
+                                                          static_cast<unsigned char>(big_sprite_columns(image.width))};
+    bool written = std::fwrite(header, 1, sizeof header, out) == sizeof header;
+    unsigned char row[max_big_sprite_row];
+    for (unsigned r = 0; r < image.height && written; r++) {
+        const std::size_t length = big_sprite_row(image, r, row);
+        written = std::fwrite(row, 1, length, out) == length;
+    }
+    return written;
+}
+
+ReadImage read_big_sprite(const unsigned char* data, std::size_t length)
+{
+    if (length < big_sprite_header_size)
+        return refused_image("the file has " + bytes_text(length) + ", fewer than the 2 of a big sprite's header");
+    const unsigned height = data[0];
+    const unsigned columns = data[1];
+    const std::size_t needed = big_sprite_header_size + 4 * static_cast<std::size_t>(columns) * height;
+    if (length != needed)
+        return refused_image("the file has " + bytes_text(length) + "; a big sprite of " + std::to_string(columns) +
+                             " columns by " + std::to_string(height) + " rows has " + bytes_text(needed));
+    if (columns == 0 || height == 0)
+        return refused_image("the image is empty");
+    ReadImage read;
+    GrayscalePlanes& image = read.image;
+    image.width = 2 * columns;
+    image.height = height;
+    image.plane1.assign(static_cast<std::size_t>(image.width) * height, 0);
+    image.plane2.assign(image.plane1.size(), 0);
+    const unsigned char* words = data + big_sprite_header_size;
+    for (std::size_t at = 0; at < image.plane1.size(); at += 2, words += 4)
+        put_column(image, at, words);
+    return read;
 }

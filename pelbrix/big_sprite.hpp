@@ -4,10 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 #include "grayscale.hpp"
 
+constexpr std::size_t big_sprite_header_size = 2;
 constexpr std::size_t max_big_sprite_row = 512;  // 128 columns of 4 bytes, for a width of 255
+// The most a header can state: 255 columns by 255 rows.
+constexpr std::size_t max_big_sprite_file = big_sprite_header_size + 4 * 255 * 255;
 
 // Columns of 16 pixels: half the width in bytes, an odd width rounded up.
 constexpr unsigned big_sprite_columns(unsigned width)
@@ -17,3 +21,9 @@ constexpr unsigned big_sprite_columns(unsigned width)
 
 // Writes row r of the image in big-sprite order into out (4 bytes a column); returns its length.
 std::size_t big_sprite_row(const GrayscaleImage& image, unsigned row, unsigned char* out);
+
+// Writes the whole big sprite of the image to out; false when a write failed.
+bool write_big_sprite(const GrayscaleImage& image, std::FILE* out);
+
+// The image of a big-sprite file, which holds exactly its header and rows.
+ReadImage read_big_sprite(const unsigned char* data, std::size_t length);

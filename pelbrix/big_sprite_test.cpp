@@ -1,4 +1,5 @@
-// Big-sprite rows: the worked example, and a table of sizes decoded back into the two planes.
+// Big-sprite rows: the worked example, a table of sizes decoded back into the two planes, and
+// the reader that takes a big sprite back into planes.
 #include "big_sprite.hpp"
 #include "kit_test.hpp"
 
@@ -65,6 +66,39 @@ TEST(BigSpriteRow, DecodesBackIntoBothPlanes)
     }
     EXPECT_EQ(big_sprite_columns(255), 128u);
     EXPECT_EQ(big_sprite_columns(0), 0u);
+}
+
+TEST(ReadBigSprite, WordsGoBackToTheirPlanes)
+{
+    const Bytes sprite = {
+        0x02, 0x01,              // height 2, one 16-pixel column
+        0xA1, 0xA2, 0xB1, 0xB2,  // row 0: plane 2's word, plane 1's word
+        0xC1, 0xC2, 0xD1, 0xD2,  // row 1
+    };
+    const ReadImage read = read_big_sprite(sprite.data(), sprite.size());
+    ASSERT_EQ(read.refusal, "");
+    EXPECT_EQ(read.image.width, 2u);
+    EXPECT_EQ(read.image.height, 2u);
+    EXPECT_EQ(read.image.plane2, (Bytes{0xA1, 0xA2, 0xC1, 0xC2}));
+    EXPECT_EQ(read.image.plane1, (Bytes{0xB1, 0xB2, 0xD1, 0xD2}));
+}
+
+TEST(ReadBigSprite, RefusesWhatTheFormatCannotHold)
+{
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"header cut", {1}, "the file has 1 byte, fewer than the 2 of a big sprite's header"},
+        {"cut", {1, 1, 0, 0, 0}, "the file has 5 bytes; a big sprite of 1 columns by 1 rows has 6 bytes"},
+        {"too long", {1, 1, 0, 0, 0, 0, 0}, "the file has 7 bytes; a big sprite of 1 columns by 1 rows has 6 bytes"},
+        {"no rows", {0, 3}, "the image is empty"},
+        {"no columns", {3, 0}, "the image is empty"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(read_big_sprite(c.file.data(), c.file.size()).refusal, c.refusal) << c.what;
 }
 
 }  // namespace

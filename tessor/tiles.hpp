@@ -1,8 +1,9 @@
 // Tiles of a 240 x 128 two-plane image: 15 x 8 tiles of 16 x 16 pixels, each a 64-byte record of
 // 16 rows of four bytes (plane 2's 16-pixel word, then plane 1's), kept once each in a fixed table
-// in the order they first appear.
+// in the order they first appear; and a tile set read back as a picture of its tiles.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "grayscale.hpp"
@@ -18,10 +19,14 @@ struct TileRecord {
 };
 
 // Room for more tiles than one image has (120), so the table never fills.
+constexpr std::size_t max_tiles = 256;
 struct TileTable {
-    TileRecord records[256];
+    TileRecord records[max_tiles];
     std::uint32_t count;
 };
+
+// grayscale_fault, with any size but 30 x 128 a wrong size once the header is there.
+ImageFault tile_image_fault(const unsigned char* buffer, std::size_t length);
 
 // The record of tile (tx, ty) of a 30 x 128 image: tile column tx 0-14, tile row ty 0-7.
 TileRecord cut_tile(const GrayscaleImage& image, unsigned tx, unsigned ty);
@@ -31,3 +36,7 @@ bool same_tile(TileRecord a, TileRecord b);
 
 // Appends the tile unless an equal one is in the table already.
 void add_tile(TileTable& table, TileRecord tile);
+
+// A tile set shown as a picture: its 1 to 256 records laid out tiles_across a row, as they stood
+// in the image, the cells after the last tile white.
+ReadImage read_tile_set(const unsigned char* data, std::size_t length);

@@ -1,4 +1,5 @@
-// Cutting tiles out of the planes, comparing them, and keeping each distinct tile once.
+// Cutting tiles out of the planes, comparing them, keeping each distinct tile once, and reading a
+// tile set back as a picture.
 #include "kit_test.hpp"
 #include "tiles.hpp"
 
@@ -16,20 +17,29 @@ TileRecord record_of(unsigned seed)
 
 TEST(CutTile, RowsOfPlaneTwoThenPlaneOneWords)
 {
-    const Bytes plane1 = random_bytes(3840, 1);
-    const Bytes plane2 = random_bytes(3840, 2);
+    Bytes plane1(3840, 0), plane2(3840, 0);
+    // Tile (1, 2) spans pixel rows 32-47 and plane bytes 2-3 of each row: 30 bytes a row.
+    plane2[962] = 0x21, plane2[963] = 0x22, plane1[962] = 0x11, plane1[963] = 0x12;  // row 32
+    plane2[1412] = 0x41, plane2[1413] = 0x42, plane1[1412] = 0x31, plane1[1413] = 0x32;  // row 47
+    // The last tile, (14, 7): its bottom row is pixel row 127, bytes 28-29.
+    plane2[3838] = 0x61, plane2[3839] = 0x62, plane1[3838] = 0x51, plane1[3839] = 0x52;
     const Bytes file = grayscale_file(30, 128, plane1, plane2);
     const GrayscaleImage image = grayscale_view(file.data());
-    for (unsigned ty = 0; ty < tiles_down; ty++) {
-        for (unsigned tx = 0; tx < tiles_across; tx++) {
-            const TileRecord tile = cut_tile(image, tx, ty);
-            for (unsigned r = 0; r < 16; r++) {
-                const unsigned o = (16 * ty + r) * 30 + 2 * tx;  // left byte of pixel row r
-                const Bytes expected = {plane2[o], plane2[o + 1], plane1[o], plane1[o + 1]};
-                EXPECT_EQ(Bytes(tile.bytes + 4 * r, tile.bytes + 4 * r + 4), expected)
-                    << "tile " << tx << "," << ty << " row " << r;
-            }
-        }
+
+    Bytes tile_1_2(64, 0);
+    tile_1_2[0] = 0x21, tile_1_2[1] = 0x22, tile_1_2[2] = 0x11, tile_1_2[3] = 0x12;      // its row 0
+    tile_1_2[60] = 0x41, tile_1_2[61] = 0x42, tile_1_2[62] = 0x31, tile_1_2[63] = 0x32;  // its row 15
+    Bytes tile_14_7(64, 0);
+    tile_14_7[60] = 0x61, tile_14_7[61] = 0x62, tile_14_7[62] = 0x51, tile_14_7[63] = 0x52;
+    struct Case {
+        unsigned tx, ty;
+        const Bytes& bytes;
+    };
+    const Bytes blank(64, 0);
+    const Case cases[] = {{1, 2, tile_1_2}, {14, 7, tile_14_7}, {0, 0, blank}, {2, 2, blank}, {1, 1, blank}, {1, 3, blank}};
+    for (const auto& c : cases) {
+        const TileRecord tile = cut_tile(image, c.tx, c.ty);
+        EXPECT_EQ(Bytes(tile.bytes, tile.bytes + 64), c.bytes) << "tile " << c.tx << "," << c.ty;
     }
 }
 
@@ -54,6 +64,48 @@ TEST(AddTile, KeepsFirstAppearancesInOrder)
     EXPECT_TRUE(same_tile(table.records[0], b));
     EXPECT_TRUE(same_tile(table.records[1], a));
     EXPECT_TRUE(same_tile(table.records[2], c));
+}
+
+TEST(ReadTileSet, FifteenTilesARowAndWhiteAfterTheLast)
+{
+    Bytes tiles(16 * 64);
+    for (std::size_t k = 0; k < 16; k++)
+        for (std::size_t i = 0; i < 64; i++)
+            tiles[k * 64 + i] = static_cast<unsigned char>(k + 1);  // tile k: bytes k + 1
+    const ReadImage read = read_tile_set(tiles.data(), tiles.size());
+    ASSERT_EQ(read.refusal, "");
+    const GrayscalePlanes& image = read.image;
+    EXPECT_EQ(image.width, 30u);   // 15 tiles of two bytes
+    EXPECT_EQ(image.height, 32u);  // two rows of tiles
+    for (unsigned y = 0; y < 32; y++)
+        for (unsigned b = 0; b < 30; b++) {
+            const unsigned cell = y / 16 * 15 + b / 2;
+            const unsigned char expected = cell < 16 ? static_cast<unsigned char>(cell + 1) : 0;
+            EXPECT_EQ(image.plane1[y * 30 + b], expected) << y << "," << b;
+            EXPECT_EQ(image.plane2[y * 30 + b], expected) << y << "," << b;
+        }
+
+    const ReadImage few = read_tile_set(tiles.data(), 2 * 64);
+    EXPECT_EQ(few.image.width, 4u);
+    EXPECT_EQ(few.image.height, 16u);
+    EXPECT_EQ(read_tile_set(Bytes(256 * 64, 0).data(), 256 * 64).refusal, "");
+}
+
+TEST(ReadTileSet, RefusesWhatTheFormatCannotHold)
+{
+    const std::string rule = "; a tile set is 1 to 256 tiles of 64 bytes";
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"no tiles", {}, "the file has 0 bytes" + rule},
+        {"part of a tile", Bytes(65, 0), "the file has 65 bytes" + rule},
+        {"257 tiles", Bytes(257 * 64, 0), "the file has 16448 bytes" + rule},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(read_tile_set(c.file.data(), c.file.size()).refusal, c.refusal) << c.what;
 }
 
 }  // namespace

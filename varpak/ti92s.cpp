@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-std::uint16_t byte_sum16(const unsigned char* data, int length)
+#include "streams.hpp"
+
+std::uint16_t byte_sum16(const unsigned char* data, std::size_t length)
 {
     std::uint16_t sum = 0;
-    for (int i = 0; i < length; i++)
+    for (std::size_t i = 0; i < length; i++)
         sum = static_cast<std::uint16_t>(sum + data[i]);
     return sum;
 }
@@ -74,7 +76,7 @@ static unsigned char* put_le32(unsigned char* at, std::uint32_t value)
     return put_le16(at, value >> 16);
 }
 
-Ti92sFrame frame_92s(const unsigned char* data, int length, const std::array<unsigned char, 8>& name,
+Ti92sFrame frame_92s(const unsigned char* data, std::size_t length, const std::array<unsigned char, 8>& name,
                      const std::array<char, 24>& date)
 {
     const std::uint32_t var_size = static_cast<std::uint32_t>(length) + 3;
@@ -110,39 +112,33 @@ Ti92sFrame frame_92s(const unsigned char* data, int length, const std::array<uns
     return frame;
 }
 
-std::vector<unsigned char> image_92s(const unsigned char* data, int length,
+std::vector<unsigned char> image_92s(const unsigned char* data, std::size_t length,
                                      const std::array<unsigned char, 8>& name,
                                      const std::array<char, 24>& date)
 {
     const Ti92sFrame frame = frame_92s(data, length, name, date);
-    const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
-    std::vector<unsigned char> file(ti92s_head_size + size + ti92s_tail_size);
+    std::vector<unsigned char> file(ti92s_head_size + length + ti92s_tail_size);
     std::memcpy(file.data(), frame.head.data(), ti92s_head_size);
-    if (size != 0)
-        std::memcpy(file.data() + ti92s_head_size, data, size);
-    std::memcpy(file.data() + ti92s_head_size + size, frame.tail.data(), ti92s_tail_size);
+    if (length != 0)
+        std::memcpy(file.data() + ti92s_head_size, data, length);
+    std::memcpy(file.data() + ti92s_head_size + length, frame.tail.data(), ti92s_tail_size);
     return file;
 }
 
-int write_92s_file(const unsigned char* data, int length, const char* path)
+bool write_92s_file(const unsigned char* data, std::size_t length, const char* path)
 {
     const std::time_t now = std::time(nullptr);
-    std::FILE* out = std::fopen(path, "wb");
+    std::FILE* out = open_file(path, "wb");
     if (out == nullptr)
-        return 1;
+        return false;
 
     std::tm local{};
     if (const std::tm* converted = std::localtime(&now))
         local = *converted;
     const Ti92sFrame frame = frame_92s(data, length, name_field(path), date_text(local));
-    const std::size_t size = static_cast<std::size_t>(length);
 
     bool ok = std::fwrite(frame.head.data(), 1, frame.head.size(), out) == frame.head.size();
-    ok = ok && (size == 0 || std::fwrite(data, 1, size, out) == size);
+    ok = ok && (length == 0 || std::fwrite(data, 1, length, out) == length);
     ok = ok && std::fwrite(frame.tail.data(), 1, frame.tail.size(), out) == frame.tail.size();
-    // A buffered write can fail only at the flush, and fclose may still report success after it.
-    ok = ok && std::fflush(out) == 0 && !std::ferror(out);
-    if (std::fclose(out) != 0)
-        ok = false;
-    return ok ? 0 : 2;
+    return close_output(out) == 0 && ok;
 }

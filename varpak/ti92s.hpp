@@ -10,7 +10,7 @@
 #include <vector>
 
 // The variable size (data + 00 00 2D) is a 16-bit field, so 65,532 data bytes is the most it holds.
-constexpr int max_92s_data = 65532;
+constexpr std::size_t max_92s_data = 65532;
 
 constexpr std::size_t ti92s_head_size = 88;  // offsets 0 to 87: everything before the data
 constexpr std::size_t ti92s_tail_size = 5;   // 00 00, the end tag 2D, the checksum
@@ -20,8 +20,8 @@ struct Ti92sFrame {
     std::array<unsigned char, ti92s_tail_size> tail;
 };
 
-// The bytes added as unsigned values into a 16-bit sum that wraps; 0 for a length of 0 or less.
-std::uint16_t byte_sum16(const unsigned char* data, int length);
+// The bytes added as unsigned values into a 16-bit sum that wraps.
+std::uint16_t byte_sum16(const unsigned char* data, std::size_t length);
 
 // The 8-byte name field: the last component of the path (after '/', '\' or ':'), at most eight
 // bytes of it, zero-padded, with the last '.' among them turned into a zero.
@@ -31,15 +31,14 @@ std::array<unsigned char, 8> name_field(const char* path);
 std::array<char, 24> date_text(const std::tm& local);
 
 // Everything around the data, for a data length of 0 to 65,532.
-Ti92sFrame frame_92s(const unsigned char* data, int length, const std::array<unsigned char, 8>& name,
+Ti92sFrame frame_92s(const unsigned char* data, std::size_t length, const std::array<unsigned char, 8>& name,
                      const std::array<char, 24>& date);
 
 // The whole file in memory: the frame around the data (for tests and fuzzing; the writer streams).
-std::vector<unsigned char> image_92s(const unsigned char* data, int length,
+std::vector<unsigned char> image_92s(const unsigned char* data, std::size_t length,
                                      const std::array<unsigned char, 8>& name,
                                      const std::array<char, 24>& date);
 
 // Creates the file at path and writes the data into it as a string variable named after the path,
-// dated with the local time. 0: written and closed; 1: the file cannot be created, nothing written;
-// 2: a write or the close failed, so the file is incomplete.
-int write_92s_file(const unsigned char* data, int length, const char* path);
+// dated with the local time. False when the file cannot be created, or a write or the close failed.
+bool write_92s_file(const unsigned char* data, std::size_t length, const char* path);

@@ -76,7 +76,6 @@ TEST(ByteSum16, AddsUnsignedBytesModulo65536)
     const Bytes high = {0x80, 0xFF, 0x01};
     EXPECT_EQ(byte_sum16(high.data(), 3), 0x180);
     EXPECT_EQ(byte_sum16(high.data(), 0), 0);
-    EXPECT_EQ(byte_sum16(high.data(), -5), 0);
     const Bytes many(258, 0xFF);  // 258 * 255 = 65790 = 65536 + 254
     EXPECT_EQ(byte_sum16(many.data(), 258), 254);
 }

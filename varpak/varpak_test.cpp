@@ -22,7 +22,7 @@ Bytes expected_file(const Bytes& data, const char* name, const Bytes& written)
     std::array<char, 24> date{};
     if (written.size() >= 56)
         std::copy(written.begin() + 32, written.begin() + 56, date.begin());
-    return image_92s(data.data(), static_cast<int>(data.size()), name_field(name), date);
+    return image_92s(data.data(), data.size(), name_field(name), date);
 }
 
 TEST(Varpak, PacksDataOfEveryLength)

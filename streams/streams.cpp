@@ -1,0 +1,166 @@
+// The standard streams, file names and output files of every program.
+#include "streams.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#endif
+
+static void (*report_lost)(int error) = nullptr;
+static bool standard_output_closed = false;
+static int standard_output_error = 0;  // the first failure that put_standard_output saw
+
+static void check_standard_output()
+{
+    int error = 0;
+    if (standard_output_closed)
+        error = EBADF;
+    else if (standard_output_error != 0)
+        error = standard_output_error;
+    else if (std::fflush(stdout) != 0)
+        error = errno != 0 ? errno : EIO;
+    else if (std::ferror(stdout))
+        error = EIO;
+    if (error == 0)
+        return;
+    report_lost(error);
+    std::_Exit(1);
+}
+
+void open_standard_streams(void (*report)(int error))
+{
+    report_lost = report;
+#ifdef _WIN32
+    std::setvbuf(stdout, nullptr, _IONBF, 0);  // there, line buffering is full buffering
+#else
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1)
+            continue;
+        standard_output_closed = standard_output_closed || fd == 1;
+        if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
+            std::_Exit(1);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+#endif
+    std::atexit(check_standard_output);
+}
+
+void put_standard_output(const char* text)
+{
+    errno = 0;
+    if ((std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) && standard_output_error == 0)
+        standard_output_error = errno != 0 ? errno : EIO;
+}
+
+void print_lost_standard_output(int)
+{
+    std::fputs("Error : can't write standard output\n", stderr);
+}
+
+#ifdef _WIN32
+// The CRT's own reading of the wide command line, by the rules that gave argv.
+struct StartupInfo {
+    int new_mode;
+};
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int glob, StartupInfo* info);
+
+static std::wstring wide_text(const char* text)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide.data(), length);
+    wide.pop_back();
+    return wide;
+}
+
+static std::string utf8_text(const wchar_t* wide)
+{
+    const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return std::string();
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, text.data(), length, nullptr, nullptr);
+    text.pop_back();
+    return text;
+}
+
+char** program_arguments(int argc, char** argv)
+{
+    int count = 0;
+    wchar_t** wide = nullptr;
+    wchar_t** environment = nullptr;
+    StartupInfo info = {0};
+    if (__wgetmainargs(&count, &wide, &environment, 0, &info) != 0 || count != argc)
+        return argv;
+    static std::vector<std::string> texts;
+    static std::vector<char*> words;
+    for (int i = 0; i < count; i++)
+        texts.push_back(utf8_text(wide[i]));
+    for (auto& text : texts)
+        words.push_back(text.data());
+    words.push_back(nullptr);
+    return words.data();
+}
+
+std::FILE* open_file(const char* path, const char* mode)
+{
+    const std::wstring wide_path = wide_text(path);
+    if (wide_path.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return _wfopen(wide_path.c_str(), wide_text(mode).c_str());
+}
+
+static std::filesystem::path file_path(const char* path)
+{
+    return std::filesystem::path(wide_text(path));
+}
+#else
+char** program_arguments(int, char** argv)
+{
+    return argv;
+}
+
+std::FILE* open_file(const char* path, const char* mode)
+{
+    return std::fopen(path, mode);
+}
+
+static std::filesystem::path file_path(const char* path)
+{
+    return std::filesystem::path(path);
+}
+#endif
+
+bool same_file(const char* input_path, const char* output_path)
+{
+    std::error_code error;
+    const std::filesystem::path input = file_path(input_path);
+    return std::filesystem::is_regular_file(input, error) &&
+           std::filesystem::equivalent(input, file_path(output_path), error);
+}
+
+int close_output(std::FILE* out)
+{
+    // fclose can report success when an earlier buffered write already failed.
+    int error = 0;
+    if (std::fflush(out) != 0)
+        error = errno != 0 ? errno : EIO;
+    else if (std::ferror(out))
+        error = EIO;
+    if (std::fclose(out) != 0 && error == 0)
+        error = errno != 0 ? errno : EIO;
+    return error;
+}

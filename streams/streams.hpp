@@ -1,0 +1,36 @@
+// What every program of the kit does alike with its standard streams and its files: descriptors
+// 0-2 kept taken, messages out line by line and a lost standard output reported at exit, file
+// names taken exactly as given (UTF-8 on Windows too), the same-file test and the checked close.
+#pragma once
+
+#include <cstdio>
+
+// Call first in main. A closed descriptor 0 to 2 is opened on the null device, so that no file of
+// the run takes its number; standard output goes out line by line (unbuffered on Windows); a
+// closed pipe fails the write instead of killing the run. At exit, when standard output was
+// closed at the start or a write to it failed, report(error) is called with the reason and the
+// run ends with status 1.
+void open_standard_streams(void (*report)(int error));
+
+// Writes text to standard output at once; a failure's reason is kept for the report at exit.
+void put_standard_output(const char* text);
+
+// The converters' report: "Error : can't write standard output" on standard error.
+void print_lost_standard_output(int error);
+
+// The arguments as the program is to use them: argv itself, except on Windows, where they are
+// taken from the wide command line as UTF-8, so that a name outside the console's code page is
+// not replaced by a look-alike; an argument that cannot be taken exactly becomes empty.
+char** program_arguments(int argc, char** argv);
+
+// fopen, for a name as program_arguments gives it (on Windows, the wide call).
+std::FILE* open_file(const char* path, const char* mode);
+
+// True when the output names the same regular file as the input, by any path, hard link or
+// symbolic link: creating the output would then empty the input.
+bool same_file(const char* input_path, const char* output_path);
+
+// Flushes and closes an output: 0 when every earlier write, the flush and the close succeeded,
+// else the error number of the failure (EIO when the system gave none, as for a buffered write
+// that failed earlier and whose reason is gone).
+int close_output(std::FILE* out);
