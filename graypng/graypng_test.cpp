@@ -415,6 +415,31 @@ std::vector<std::pair<std::string, Bytes>> refused_files()
     Bytes long_text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
     long_text.resize((2u << 20), 'b');
     files.emplace_back("longtext.png", with_chunk(good, chunk("tEXt", long_text)));
+    // Past every limit but the format's own: a whole white PNG 65,537 wide, and the header of the
+    // largest a PNG can be.
+    const auto gray8_png = [&good](std::uint32_t width, std::uint32_t height, const Bytes& rows) {
+        Bytes ihdr(13, 0);
+        put_be32(ihdr.data(), width);
+        put_be32(ihdr.data() + 4, height);
+        ihdr[8] = 8;  // bit depth 8, gray, no interlace
+        Bytes png(good.begin(), good.begin() + 8);
+        std::vector<Bytes> chunks = {chunk("IHDR", ihdr)};
+        if (!rows.empty()) {
+            uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
+            Bytes packed(packed_size);
+            compress(packed.data(), &packed_size, rows.data(), static_cast<uLong>(rows.size()));
+            packed.resize(packed_size);
+            chunks.push_back(chunk("IDAT", packed));
+        }
+        chunks.push_back(chunk("IEND", {}));
+        for (const Bytes& c : chunks)
+            png.insert(png.end(), c.begin(), c.end());
+        return png;
+    };
+    Bytes white_row(1 + 65537, 0xFF);
+    white_row[0] = 0;  // filter: none
+    files.emplace_back("huge.png", gray8_png(65537, 1, white_row));
+    files.emplace_back("largest.png", gray8_png(0x7FFFFFFF, 0x7FFFFFFF, {}));
     files.emplace_back("short.bin", grayscale_file(2, 2, Bytes(4, 1), Bytes(3, 2)));
     files.emplace_back("empty.bin", grayscale_file(0, 9, {}, {}));
     files.emplace_back("sprite.spr", Bytes{1, 1, 0, 0, 0});
@@ -456,6 +481,11 @@ TEST(Graypng, FailuresPrintOneLineOnStandardErrorAndExitWithStatusOne)
              g + "@/wide.png: the image is 2041 x 1 pixels; at most 2040 x 255 can be imported\n", untouched},
             {"256 high", {"import", "@/high.png", "@/out"},
              g + "@/high.png: the image is 1 x 256 pixels; at most 2040 x 255 can be imported\n", untouched},
+            {"65,537 wide", {"import", "@/huge.png", "@/out"},
+             g + "@/huge.png: the image is 65537 x 1 pixels; at most 2040 x 255 can be imported\n", untouched},
+            {"the largest header", {"import", "@/largest.png", "@/out"},
+             g + "@/largest.png: the image is 2147483647 x 2147483647 pixels; at most 2040 x 255 can be imported\n",
+             untouched},
             {"not a PNG", {"import", "@/image.bin", "@/out"}, g + "@/image.bin: not a valid PNG: invalid signature\n", untouched},
             {"cut in the signature", {"import", "@/cut7", "@/out"}, g + "@/cut7: the PNG is cut short\n", untouched},
             {"cut in the header", {"import", "@/cut20", "@/out"}, g + "@/cut20: the PNG is cut short\n", untouched},
@@ -503,10 +533,23 @@ TEST(Graypng, NeverWritesOverItsInput)
 TEST(Graypng, AStandardOutputThatCannotBeWrittenIsAFailure)
 {
     if (foreign_programs())
-        GTEST_SKIP() << "no /dev/full for a Windows program";
-    const RunResult r = run(graypng(), {"--help"}, with_standard_output("/dev/full"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "graypng: standard output: No space left on device\n");
+        GTEST_SKIP() << "no /dev/full, closed descriptor or closed pipe for a Windows program";
+    struct Case {
+        const char* where;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/dev/full", "No space left on device"},
+        {"-", "Bad file descriptor"},  // closed: nothing may stand in for it unseen
+        {"x", "Broken pipe"},          // a pipe whose reader has gone
+    };
+    for (const auto& c : cases) {
+        for (const char* option : {"--help", "--version"}) {
+            const RunResult r = run(graypng(), {option}, with_standard_output(c.where));
+            EXPECT_EQ(r.status, 1) << option << " onto " << c.where;
+            EXPECT_EQ(r.err, std::string("graypng: standard output: ") + c.reason + "\n") << option << " onto " << c.where;
+        }
+    }
 }
 
 void prepare_sweep(const TempDir& dir)

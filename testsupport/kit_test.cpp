@@ -2,6 +2,7 @@
 #include "kit_test.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,13 +128,18 @@ static RunResult run_with(bool under_wine, const std::string& program_path,
 
     const std::string& where = options.standard_output;
     int pipe_ends[2] = {-1, -1};
-    if (where == "|" && pipe(pipe_ends) != 0)
+    const bool piped_out = where == "|" || where == "x";
+    if (piped_out && pipe(pipe_ends) != 0)
         throw std::runtime_error("pipe failed");
+    if (where == "x") {
+        close(pipe_ends[0]);
+        pipe_ends[0] = -1;
+    }
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        int out = where == "|" ? pipe_ends[1]
+        int out = piped_out ? pipe_ends[1]
                   : where == "-" ? -1
                                  : open(where.empty() ? out_path.c_str() : where.c_str(),
                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -145,6 +151,7 @@ static RunResult run_with(bool under_wine, const std::string& program_path,
             _exit(126);
         if (where == "|")
             close(pipe_ends[0]);
+        signal(SIGPIPE, SIG_DFL);  // as a shell leaves it: the program must guard itself
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -160,6 +167,8 @@ static RunResult run_with(bool under_wine, const std::string& program_path,
         }
         close(pipe_ends[0]);
     }
+    if (where == "x")
+        close(pipe_ends[1]);
     int wait_status = 0;
     if (waitpid(pid, &wait_status, 0) != pid)
         throw std::runtime_error("waitpid failed");
@@ -339,14 +348,15 @@ void expect_lost_standard_output_reported(const std::string& program_path,
                                           void (*prepare)(const TempDir&),
                                           void (*check)(const TempDir&))
 {
-    for (const std::string where : {"/dev/full", "-"}) {
+    for (const std::string where : {"/dev/full", "-", "x"}) {
         for (const bool succeeds : {true, false}) {
             TempDir dir;
             prepare(dir);
             const RunResult r = run(program_path, in_dir(succeeds ? args : failing_args, dir),
                                     with_standard_output(where));
             const std::string what = std::string(succeeds ? "a run that succeeds" : "a run that fails") +
-                                     ", standard output " + (where == "-" ? "closed" : where);
+                                     ", standard output " +
+                                     (where == "-" ? "closed" : where == "x" ? "a closed pipe" : where);
             EXPECT_EQ(r.status, 1) << what;
             EXPECT_EQ(r.err, "Error : can't write standard output\n") << what;
             if (succeeds)

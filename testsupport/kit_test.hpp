@@ -28,7 +28,8 @@ struct RunOptions {
     std::vector<std::string> env;      // "NAME=value" entries added to the environment
     std::vector<std::string> wrapper;  // words in front of the program, e.g. {"strace", "-o", ...}
     // Where standard output goes: "" a file captured in out, "|" a pipe captured in out,
-    // "-" nowhere (the descriptor closed), or the path of a file such as /dev/full.
+    // "-" nowhere (the descriptor closed), "x" a pipe whose reading end is closed before the run,
+    // or the path of a file such as /dev/full.
     std::string standard_output;
 };
 
@@ -119,9 +120,10 @@ struct RefusalCase {
 void expect_refusals_keep_the_input(const std::string& program_path, const std::string& banner,
                                     const std::vector<RefusalCase>& cases);
 
-// Runs the program with standard output on /dev/full, then with it closed: once with args,
-// which succeed, after which check() sees the folder that prepare() laid out, and once with
-// failing_args. Every run must exit with 1 and say on standard error that standard output was lost.
+// Runs the program with standard output on /dev/full, closed, and on a pipe that nobody reads:
+// once with args, which succeed, after which check() sees the folder that prepare() laid out, and
+// once with failing_args. Every run must exit with 1 and say on standard error that standard
+// output was lost: a closed pipe does not kill the run before it has written its output.
 void expect_lost_standard_output_reported(const std::string& program_path,
                                           const std::vector<std::string>& args,
                                           const std::vector<std::string>& failing_args,

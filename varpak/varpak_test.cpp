@@ -114,6 +114,16 @@ TEST(Varpak, FailuresPrintOneLineAndExitWithStatusOne)
                         {"longer than the buffer", {"@/in70000", "@/out"},
                          "Error : @/in70000 is larger than 65532 bytes\n", untouched},
                         {"output folder missing", {"@/in3", "@/missing/out"}, "Error when creating 92S file\n", untouched},
+                        // No calculator holds a variable without a name: refused before anything is made.
+                        {"output named .92s", {"@/in3", "@/.92s"}, "Error : @/.92s gives the variable no name\n",
+                         untouched},
+                        {"output named .92s in a folder", {"@/in3", "@/folder/.92s"},
+                         "Error : @/folder/.92s gives the variable no name\n", untouched},
+                        {"output named .", {"@/in3", "@/."}, "Error : @/. gives the variable no name\n", untouched},
+                        {"output a folder's path", {"@/in3", "@/folder/"},
+                         "Error : @/folder/ gives the variable no name\n", untouched},
+                        {"output named .92s, input missing", {"@/NOFILE.BIN", "@/.92s"},
+                         "Error : @/.92s gives the variable no name\n", untouched},
                         {"full device", {"@/in3", "/dev/full"}, "Error when creating 92S file\n", untouched},
                     },
                     prepare_failures, "Error : can't open @/folder \n");
