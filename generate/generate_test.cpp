@@ -217,4 +217,11 @@ TEST(Generate, AFailedRunLeavesOnlyTheTextBeforeTheFault)
     }
 }
 
+// Names outside the console's code page: on Windows, the program opens those files, never a
+// look-alike that the code page would make of them.
+TEST(Generate, NamesInEveryScriptOpenExactlyThoseFiles)
+{
+    expect_names_taken_exactly(generate(), {"IN", "OUT"}, random_bytes(100, 3));
+}
+
 }  // namespace

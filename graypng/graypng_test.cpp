@@ -589,4 +589,11 @@ TEST(Graypng, EveryFailedReadWriteOrCloseIsReported)
     EXPECT_GE(injected, 8u);
 }
 
+// Names outside the console's code page: on Windows, the program opens those files, never a
+// look-alike that the code page would make of them.
+TEST(Graypng, NamesInEveryScriptOpenExactlyThoseFiles)
+{
+    expect_names_taken_exactly(graypng(), {"export", "IN", "OUT"}, grayscale_file(3, 2, Bytes(6, 0x5A), Bytes(6, 0xA5)));
+}
+
 }  // namespace

@@ -243,4 +243,11 @@ TEST(Tessor, EveryFailedReadWriteOrCloseIsReported)
     EXPECT_GE(injected, 4u);
 }
 
+// Names outside the console's code page: on Windows, the program opens those files, never a
+// look-alike that the code page would make of them.
+TEST(Tessor, NamesInEveryScriptOpenExactlyThoseFiles)
+{
+    expect_names_taken_exactly(tessor(), {"IN", "OUT"}, grayscale_file(30, 128, random_bytes(3840, 1), random_bytes(3840, 2)));
+}
+
 }  // namespace

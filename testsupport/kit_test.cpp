@@ -365,6 +365,61 @@ void expect_lost_standard_output_reported(const std::string& program_path,
     }
 }
 
+static std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+void expect_names_taken_exactly(const std::string& program_path, const std::vector<std::string>& args,
+                                const Bytes& input)
+{
+    // Latin letters outside the Western code page, full-width Latin and Greek fall back to ASCII
+    // look-alikes; Cyrillic and Chinese to question marks, which no file name can hold.
+    struct Name {
+        const char* name;
+        const char* look_alike;
+    };
+    const Name names[] = {{"ā", "a"}, {"ōē", "oe"}, {"čł", "cl"}, {"Ａ", "A"},
+                          {"σδπΩ", "sdpO"}, {"дом", ""}, {"中文", ""}};
+    const auto words = [&](const TempDir& dir, const std::string& base) {
+        std::vector<std::string> expanded;
+        for (const auto& word : in_dir(args, dir))
+            expanded.push_back(replaced(replaced(word, "IN", dir / (base + ".in")), "OUT", dir / (base + ".out")));
+        return expanded;
+    };
+    // A UTF-8 locale, so that wine hands the names to the Windows program as they are.
+    const RunOptions options = with_env({"LC_ALL=C.UTF-8"});
+    TempDir plain_dir;
+    write_file(plain_dir / "plain.in", input);
+    const RunResult plain = run(program_path, words(plain_dir, "plain"), options);
+    ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+    const Bytes expected = read_file(plain_dir / "plain.out");
+    const std::string plain_in = plain_dir / "plain.in", plain_out = plain_dir / "plain.out";
+
+    for (const auto& n : names) {
+        TempDir dir;
+        write_file(dir / (std::string(n.name) + ".in"), input);
+        const std::string decoy_in = dir / (std::string(n.look_alike) + ".in");
+        const std::string decoy_out = dir / (std::string(n.look_alike) + ".out");
+        if (*n.look_alike != '\0') {
+            write_file(decoy_in, "another file");
+            write_file(decoy_out, "another file");
+        }
+        const RunResult r = run(program_path, words(dir, n.name), options);
+        const std::string in = dir / (std::string(n.name) + ".in"), out = dir / (std::string(n.name) + ".out");
+        EXPECT_EQ(r.status, 0) << n.name << ": " << r.out << r.err;
+        EXPECT_EQ(r.out, replaced(replaced(plain.out, plain_in, in), plain_out, out)) << n.name;
+        EXPECT_EQ(r.err, "") << n.name;
+        EXPECT_TRUE(std::filesystem::exists(out) && read_file(out) == expected) << n.name;
+        if (*n.look_alike != '\0') {
+            EXPECT_EQ(read_file(decoy_in), Bytes({'a', 'n', 'o', 't', 'h', 'e', 'r', ' ', 'f', 'i', 'l', 'e'})) << n.name;
+            EXPECT_EQ(read_file(decoy_out), read_file(decoy_in)) << n.name;
+        }
+    }
+}
+
 std::size_t expect_faults_reported(const std::string& program_path, const std::vector<std::string>& args,
                                    const std::vector<FaultSweep>& sweeps, void (*prepare)(const TempDir&),
                                    const std::string& input)

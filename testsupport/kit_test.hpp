@@ -130,6 +130,14 @@ void expect_lost_standard_output_reported(const std::string& program_path,
                                           void (*prepare)(const TempDir&),
                                           void (*check)(const TempDir&));
 
+// Runs the program (args with "@" for the test folder, "IN" and "OUT" for its files) on input,
+// first under plain names, then under names in several scripts, each beside the look-alike file
+// that a Windows code page's best fit would make of its name. Every run must succeed and print
+// what the plain run printed, with the names in place; the output must be the plain run's bytes,
+// and no look-alike may be read or changed.
+void expect_names_taken_exactly(const std::string& program_path, const std::vector<std::string>& args,
+                                const Bytes& input);
+
 // strace, for the fault sweeps: its path, or empty (then the sweeps are skipped; a build
 // configured with KIT_REQUIRE_PEERS, as make check and CI are, fails without it).
 std::string strace_path();

@@ -179,6 +179,45 @@ TEST(Varpak, WindowsPathsNameTheVariable)
     }
 }
 
+// Names outside the console's code page: on Windows, varpak reads and writes those files, never a
+// look-alike that the code page would make of them, and names the variable with the name's UTF-8
+// bytes, as on every other system.
+TEST(Varpak, NamesInEveryScriptOpenExactlyThoseFiles)
+{
+    struct Case {
+        const char* input;
+        const char* input_look_alike;
+        const char* output;
+        const char* output_look_alike;
+        Bytes name;
+    };
+    const Case cases[] = {
+        {"ā.bin", "a.bin", "kēep.92s", "keep.92s", {0x6B, 0xC4, 0x93, 0x65, 0x70, 0x00, 0x39, 0x32}},
+        {"Ａ.bin", "A.bin", "σδ.92s", "sd.92s", {0xCF, 0x83, 0xCE, 0xB4, 0x00, 0x39, 0x32, 0x73}},
+        {"дом.bin", nullptr, "中.92s", nullptr, {0xE4, 0xB8, 0xAD, 0x00, 0x39, 0x32, 0x73, 0x00}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / c.input, "abc");
+        for (const char* decoy : {c.input_look_alike, c.output_look_alike})
+            if (decoy != nullptr)
+                write_file(dir / decoy, "another file");
+        const auto r = run(varpak(), {dir / c.input, dir / c.output}, with_env({"LC_ALL=C.UTF-8"}));
+        EXPECT_EQ(r.out, banner + "92S file created !\n") << c.output;
+        EXPECT_EQ(r.status, 0) << c.output;
+        const Bytes written = read_file(dir / c.output);
+        ASSERT_EQ(written.size(), 96u) << c.output;
+        EXPECT_EQ(Bytes(written.begin() + 64, written.begin() + 72), c.name) << c.output;
+        EXPECT_EQ(Bytes(written.begin() + 88, written.begin() + 91), (Bytes{'a', 'b', 'c'})) << c.output;
+        for (const char* decoy : {c.input_look_alike, c.output_look_alike}) {
+            if (decoy != nullptr) {
+                EXPECT_EQ(read_file(dir / decoy), Bytes({'a', 'n', 'o', 't', 'h', 'e', 'r', ' ', 'f', 'i', 'l', 'e'}))
+                    << decoy;
+            }
+        }
+    }
+}
+
 TEST(Varpak, InputBufferThatCannotBeAllocated)
 {
     if (!can_fail_input_buffer())
