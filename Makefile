@@ -3,7 +3,7 @@ BUILD_PACKAGES := cmake make g++ pkg-config libspng-dev
 TEST_PACKAGES := libgtest-dev libtifiles-dev binutils-m68k-linux-gnu strace groff-base imagemagick pngcheck
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all demo check check-static check-sanitize check-windows windows fuzz bench install clean
+.PHONY: all demo check check-format check-static check-sanitize check-windows windows fuzz bench install clean
 MINGW_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
 WINDOWS_PACKAGES := $(MINGW_PACKAGES) wine64 wine
 
@@ -24,6 +24,11 @@ check:
 	cmake -S . -B build/check -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build build/check -j $(JOBS)
 	ctest --test-dir build/check --output-on-failure -j $(JOBS)
+
+# Every C++ source as .clang-format lays it out.
+check-format:
+	@tools/need-packages clang-format git
+	git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run -Werror
 
 # The whole suite again against the programs as a Release build links them: statically.
 check-static:

@@ -17,7 +17,8 @@ TEST(AssemblerPeer, AssemblesBackIntoTheInputBytes)
         const auto as = run_native(M68K_AS, {"--fatal-warnings", "-o", dir / "data.o", dir / "data.s"});
         ASSERT_EQ(as.status, 0) << as.err;
         EXPECT_EQ(as.err, "") << length;
-        const auto objcopy = run_native(M68K_OBJCOPY, {"-O", "binary", "-j", ".text", dir / "data.o", dir / "data.bin"});
+        const auto objcopy =
+            run_native(M68K_OBJCOPY, {"-O", "binary", "-j", ".text", dir / "data.o", dir / "data.bin"});
         ASSERT_EQ(objcopy.status, 0) << objcopy.err;
         const Bytes assembled = std::filesystem::exists(dir.path / "data.bin") ? read_file(dir / "data.bin") : Bytes{};
         EXPECT_EQ(assembled.size(), data.size()) << length;

@@ -31,11 +31,10 @@ TEST(DcText, WorkedExampleOfThirtyFiveBytes)
     Bytes data(35);
     for (unsigned i = 0; i < 35; i++)
         data[i] = static_cast<unsigned char>(i);
-    EXPECT_EQ(text_of(data),
-              " dc.l 66051,67438087,134810123,202182159,269554195,336926231,404298267,471670303\r\n"
-              " dc.b 32\r\n"
-              " dc.b 33\r\n"
-              " dc.b 34\r\n");
+    EXPECT_EQ(text_of(data), " dc.l 66051,67438087,134810123,202182159,269554195,336926231,404298267,471670303\r\n"
+                             " dc.b 32\r\n"
+                             " dc.b 33\r\n"
+                             " dc.b 34\r\n");
 }
 
 TEST(DcText, LongWordsAtEveryDigitCount)

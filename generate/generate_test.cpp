@@ -56,8 +56,16 @@ TEST(Generate, WritesTheLinesForEveryLength)
         if (i / 32 % 3 == 0 || (i % 4 != 3 && i / 32 % 3 == 1))
             blocks[i] = 0;
     const Bytes cases[] = {
-        {}, random_bytes(1, 1), random_bytes(31, 2), random_bytes(32, 3), random_bytes(33, 4),
-        random_bytes(64, 6), Bytes(32, 0xFF), with_controls, blocks, random_bytes(2 * 524288, 8),
+        {},
+        random_bytes(1, 1),
+        random_bytes(31, 2),
+        random_bytes(32, 3),
+        random_bytes(33, 4),
+        random_bytes(64, 6),
+        Bytes(32, 0xFF),
+        with_controls,
+        blocks,
+        random_bytes(2 * 524288, 8),
     };
     for (const auto& data : cases) {
         TempDir dir;
@@ -81,9 +89,8 @@ TEST(Generate, SpecialValuesAndAnExistingLongerOutput)
     write_file(dir / "out.s", std::string(10000, 'x'));
     const auto r = run(generate(), {dir / "in.bin", dir / "out.s", "ignored"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(read_text(dir / "out.s"),
-              " dc.l 4294967295,2147483648,0,0,0,0,0,0\r\n"
-              " dc.b 13\r\n dc.b 10\r\n dc.b 26\r\n dc.b 128\r\n dc.b 255\r\n");
+    EXPECT_EQ(read_text(dir / "out.s"), " dc.l 4294967295,2147483648,0,0,0,0,0,0\r\n"
+                                        " dc.b 13\r\n dc.b 10\r\n dc.b 26\r\n dc.b 128\r\n dc.b 255\r\n");
 }
 
 void prepare_failures(const TempDir& dir)
@@ -149,8 +156,8 @@ TEST(Generate, AStandardOutputThatCannotBeWrittenIsAFailure)
 {
     if (foreign_programs())
         GTEST_SKIP() << "no /dev/full for a Windows program";
-    expect_lost_standard_output_reported(generate(), {"@/in.bin", "@/out.s"}, {"@/missing", "@/out.s"},
-                                         prepare_lost, check_lost);
+    expect_lost_standard_output_reported(generate(), {"@/in.bin", "@/out.s"}, {"@/missing", "@/out.s"}, prepare_lost,
+                                         check_lost);
 }
 
 TEST(Generate, DevicesAreNotTakenForTheSameFile)
@@ -175,14 +182,13 @@ TEST(Generate, EveryFailedReadWriteOrCloseIsReported)
 {
     if (foreign_programs() || strace_path().empty())
         GTEST_SKIP() << "needs strace and a native program";
-    const std::size_t injected = expect_faults_reported(
-        generate(), {"@/in.bin", "@/out.s"},
-        {
-            {"in.bin", "read", "EIO", banner + "Error\n", ""},
-            {"out.s", "write", "ENOSPC", banner + "Error\n", ""},
-            {"out.s", "close", "EIO", banner + "Error\n", ""},
-        },
-        prepare_sweep, "in.bin");
+    const std::size_t injected = expect_faults_reported(generate(), {"@/in.bin", "@/out.s"},
+                                                        {
+                                                            {"in.bin", "read", "EIO", banner + "Error\n", ""},
+                                                            {"out.s", "write", "ENOSPC", banner + "Error\n", ""},
+                                                            {"out.s", "close", "EIO", banner + "Error\n", ""},
+                                                        },
+                                                        prepare_sweep, "in.bin");
     EXPECT_GE(injected, 6u);
 }
 
@@ -205,9 +211,17 @@ TEST(Generate, AFailedRunLeavesOnlyTheTextBeforeTheFault)
         write_file(dir / "out.s", std::string(text.size() + 1000, 'x'));
         RunOptions options;
         options.env = {"ASAN_OPTIONS=detect_leaks=0"};  // the leak checker cannot run under ptrace
-        options.wrapper = {strace_path(), "-f", "-qq", "-o", "/dev/null", "-P", dir / f.file,
-                           "-e", std::string("trace=") + f.syscall,
-                           "-e", std::string("inject=") + f.syscall + ":error=" + f.error + ":when=2"};
+        options.wrapper = {strace_path(),
+                           "-f",
+                           "-qq",
+                           "-o",
+                           "/dev/null",
+                           "-P",
+                           dir / f.file,
+                           "-e",
+                           std::string("trace=") + f.syscall,
+                           "-e",
+                           std::string("inject=") + f.syscall + ":error=" + f.error + ":when=2"};
         const auto r = run(generate(), {dir / "in.bin", dir / "out.s"}, options);
         EXPECT_EQ(r.status, 1) << f.syscall;
         const std::string left = read_text(dir / "out.s");

@@ -20,8 +20,8 @@ bool have_peers()
     return std::string(IMAGEMAGICK) != "" && std::string(PNGCHECK) != "";
 }
 
-#define NEEDS_PEERS()                                               \
-    if (!have_peers())                                              \
+#define NEEDS_PEERS()                                                                                                  \
+    if (!have_peers())                                                                                                 \
     GTEST_SKIP() << "needs ImageMagick (convert-im6.q16) and pngcheck"
 
 // A picture of shades (0 white, 1 light gray, 2 dark gray, 3 black), rows from the top.
@@ -108,6 +108,7 @@ void expect_clean_png(const std::string& png, unsigned width, unsigned height)
     const Bytes bytes = read_file(png);
     ASSERT_GE(bytes.size(), 33u);
     const Bytes ihdr(bytes.begin() + 16, bytes.begin() + 29);
+    // clang-format off
     const Bytes expected = {
         static_cast<unsigned char>(width >> 24), static_cast<unsigned char>(width >> 16),
         static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width),  // width
@@ -118,6 +119,7 @@ void expect_clean_png(const std::string& png, unsigned width, unsigned height)
         0, 0,  // compression, filter
         0,  // no interlace
     };
+    // clang-format on
     EXPECT_EQ(ihdr, expected) << png;
 }
 
@@ -162,7 +164,8 @@ TEST(Graypng, ImportsEveryEncodingToTheSamePlanes)
     write_pam_with_alpha(dir / "picture.pam", picture);
     write_pgm(dir / "two.pgm", two_shades);
     auto gray = [](int depth) {
-        return std::vector<std::string>{"-define", "png:color-type=0", "-define", "png:bit-depth=" + std::to_string(depth)};
+        return std::vector<std::string>{"-define", "png:color-type=0", "-define",
+                                        "png:bit-depth=" + std::to_string(depth)};
     };
     const Encoding encodings[] = {
         {"gray 1 (two shades)", gray(1), "PNG:", false, 1, 0, 0},
@@ -177,8 +180,13 @@ TEST(Graypng, ImportsEveryEncodingToTheSamePlanes)
         {"RGBA 8", {}, "PNG32:", true, 8, 6, 0},
         {"RGBA 16", {}, "PNG64:", true, 16, 6, 0},
         {"gray and alpha", {"-define", "png:color-type=4"}, "PNG:", true, 8, 4, 0},
-        {"Adam7 interlaced", {"-interlace", "PNG", "-define", "png:color-type=0", "-define", "png:bit-depth=8"},
-         "PNG:", false, 8, 0, 1},
+        {"Adam7 interlaced",
+         {"-interlace", "PNG", "-define", "png:color-type=0", "-define", "png:bit-depth=8"},
+         "PNG:",
+         false,
+         8,
+         0,
+         1},
     };
     for (const auto& e : encodings) {
         const bool two = e.bit_depth == 1;
@@ -249,8 +257,8 @@ TEST(Graypng, ExportThenImportGivesBackTheImage)
             for (unsigned x = 0; x < 8 * s.width; x++) {
                 const std::size_t at = 9 + y * s.width + x / 8;
                 const unsigned bit = 7 - x % 8;
-                picture.shades.push_back(static_cast<unsigned char>(((image[at] >> bit) & 1) |
-                                                                    ((image[at + plane] >> bit) & 1) << 1));
+                picture.shades.push_back(
+                    static_cast<unsigned char>(((image[at] >> bit) & 1) | ((image[at + plane] >> bit) & 1) << 1));
             }
         EXPECT_EQ(levels_of(dir / "shown.png"), levels(picture)) << what;
     }
@@ -363,7 +371,8 @@ Bytes chunk(const std::string& type, const Bytes& data)
     put_be32(c.data(), static_cast<std::uint32_t>(data.size()));
     std::copy(type.begin(), type.end(), c.begin() + 4);
     std::copy(data.begin(), data.end(), c.begin() + 8);
-    put_be32(c.data() + 8 + data.size(), static_cast<std::uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(4 + data.size()))));
+    put_be32(c.data() + 8 + data.size(),
+             static_cast<std::uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(4 + data.size()))));
     return c;
 }
 
@@ -377,12 +386,11 @@ Bytes with_chunk(const Bytes& png, const Bytes& extra)
     return file;
 }
 
-const std::string usage =
-    "Usage: graypng import [--plane1=light|dark] INPUT.png OUTPUT\n"
-    "       graypng export [--plane1=light|dark] INPUT OUTPUT.png\n"
-    "       graypng sprite [--plane1=light|dark] INPUT OUTPUT.png\n"
-    "       graypng tiles  [--plane1=light|dark] INPUT OUTPUT.png\n"
-    "       graypng --help | --version\n";
+const std::string usage = "Usage: graypng import [--plane1=light|dark] INPUT.png OUTPUT\n"
+                          "       graypng export [--plane1=light|dark] INPUT OUTPUT.png\n"
+                          "       graypng sprite [--plane1=light|dark] INPUT OUTPUT.png\n"
+                          "       graypng tiles  [--plane1=light|dark] INPUT OUTPUT.png\n"
+                          "       graypng --help | --version\n";
 
 // The refused files, made once: ImageMagick's PNGs, then broken copies of a good one.
 std::vector<std::pair<std::string, Bytes>> refused_files()
@@ -464,45 +472,87 @@ TEST(Graypng, FailuresPrintOneLineOnStandardErrorAndExitWithStatusOne)
         graypng(),
         {
             {"no arguments", {}, g + "no command given\n" + usage, untouched},
-            {"unknown command", {"convert", "@/good.png", "@/out"}, g + "unknown command 'convert'\n" + usage, untouched},
-            {"unknown option", {"import", "-x", "@/good.png", "@/out"}, g + "unknown option '-x'\n" + usage, untouched},
-            {"bad plane", {"import", "--plane1=top", "@/good.png", "@/out"},
-             g + "--plane1 is light or dark, not 'top'\n" + usage, untouched},
-            {"one file", {"import", "@/good.png"}, g + "import takes an input file and an output file\n" + usage, untouched},
-            {"three files", {"export", "@/image.bin", "@/out", "@/more"},
-             g + "export takes an input file and an output file\n" + usage, untouched},
-            {"help with more", {"--help", "x"}, g + "--help takes no arguments\n" + usage, untouched},
-            {"missing input", {"import", "@/missing.png", "@/out"}, g + "@/missing.png: No such file or directory\n", untouched},
-            {"folder as input", {"export", "@/folder", "@/out"}, g + "@/folder: Is a directory\n", untouched},
-            {"output folder missing", {"import", "@/good.png", "@/none/out"}, g + "@/none/out: No such file or directory\n",
+            {"unknown command",
+             {"convert", "@/good.png", "@/out"},
+             g + "unknown command 'convert'\n" + usage,
              untouched},
-            {"full device", {"import", "@/good.png", "/dev/full"}, g + "/dev/full: No space left on device\n", untouched},
-            {"2,041 wide", {"import", "@/wide.png", "@/out"},
-             g + "@/wide.png: the image is 2041 x 1 pixels; at most 2040 x 255 can be imported\n", untouched},
-            {"256 high", {"import", "@/high.png", "@/out"},
-             g + "@/high.png: the image is 1 x 256 pixels; at most 2040 x 255 can be imported\n", untouched},
-            {"65,537 wide", {"import", "@/huge.png", "@/out"},
-             g + "@/huge.png: the image is 65537 x 1 pixels; at most 2040 x 255 can be imported\n", untouched},
-            {"the largest header", {"import", "@/largest.png", "@/out"},
+            {"unknown option", {"import", "-x", "@/good.png", "@/out"}, g + "unknown option '-x'\n" + usage, untouched},
+            {"bad plane",
+             {"import", "--plane1=top", "@/good.png", "@/out"},
+             g + "--plane1 is light or dark, not 'top'\n" + usage,
+             untouched},
+            {"one file",
+             {"import", "@/good.png"},
+             g + "import takes an input file and an output file\n" + usage,
+             untouched},
+            {"three files",
+             {"export", "@/image.bin", "@/out", "@/more"},
+             g + "export takes an input file and an output file\n" + usage,
+             untouched},
+            {"help with more", {"--help", "x"}, g + "--help takes no arguments\n" + usage, untouched},
+            {"missing input",
+             {"import", "@/missing.png", "@/out"},
+             g + "@/missing.png: No such file or directory\n",
+             untouched},
+            {"folder as input", {"export", "@/folder", "@/out"}, g + "@/folder: Is a directory\n", untouched},
+            {"output folder missing",
+             {"import", "@/good.png", "@/none/out"},
+             g + "@/none/out: No such file or directory\n",
+             untouched},
+            {"full device",
+             {"import", "@/good.png", "/dev/full"},
+             g + "/dev/full: No space left on device\n",
+             untouched},
+            {"2,041 wide",
+             {"import", "@/wide.png", "@/out"},
+             g + "@/wide.png: the image is 2041 x 1 pixels; at most 2040 x 255 can be imported\n",
+             untouched},
+            {"256 high",
+             {"import", "@/high.png", "@/out"},
+             g + "@/high.png: the image is 1 x 256 pixels; at most 2040 x 255 can be imported\n",
+             untouched},
+            {"65,537 wide",
+             {"import", "@/huge.png", "@/out"},
+             g + "@/huge.png: the image is 65537 x 1 pixels; at most 2040 x 255 can be imported\n",
+             untouched},
+            {"the largest header",
+             {"import", "@/largest.png", "@/out"},
              g + "@/largest.png: the image is 2147483647 x 2147483647 pixels; at most 2040 x 255 can be imported\n",
              untouched},
-            {"not a PNG", {"import", "@/image.bin", "@/out"}, g + "@/image.bin: not a valid PNG: invalid signature\n", untouched},
+            {"not a PNG",
+             {"import", "@/image.bin", "@/out"},
+             g + "@/image.bin: not a valid PNG: invalid signature\n",
+             untouched},
             {"cut in the signature", {"import", "@/cut7", "@/out"}, g + "@/cut7: the PNG is cut short\n", untouched},
             {"cut in the header", {"import", "@/cut20", "@/out"}, g + "@/cut20: the PNG is cut short\n", untouched},
             {"cut in the data", {"import", "@/cut40", "@/out"}, g + "@/cut40: the PNG is cut short\n", untouched},
             {"no IEND", {"import", "@/noiend", "@/out"}, g + "@/noiend: the PNG is cut short\n", untouched},
             {"IEND cut", {"import", "@/cutiend", "@/out"}, g + "@/cutiend: the PNG is cut short\n", untouched},
-            {"bad checksum", {"import", "@/badcrc.png", "@/out"}, g + "@/badcrc.png: not a valid PNG: invalid chunk checksum\n", untouched},
-            {"compressed text bomb", {"import", "@/bomb.png", "@/out"}, g + "@/bomb.png: not a valid PNG: reached chunk/cache limits\n", untouched},
-            {"text beyond the chunk limit", {"import", "@/longtext.png", "@/out"},
-             g + "@/longtext.png: not a valid PNG: reached chunk/cache limits\n", untouched},
-            {"planes cut short", {"export", "@/short.bin", "@/out"},
-             g + "@/short.bin: the file has 16 bytes; a 2 x 2 two-plane image needs 17 bytes\n", untouched},
+            {"bad checksum",
+             {"import", "@/badcrc.png", "@/out"},
+             g + "@/badcrc.png: not a valid PNG: invalid chunk checksum\n",
+             untouched},
+            {"compressed text bomb",
+             {"import", "@/bomb.png", "@/out"},
+             g + "@/bomb.png: not a valid PNG: reached chunk/cache limits\n",
+             untouched},
+            {"text beyond the chunk limit",
+             {"import", "@/longtext.png", "@/out"},
+             g + "@/longtext.png: not a valid PNG: reached chunk/cache limits\n",
+             untouched},
+            {"planes cut short",
+             {"export", "@/short.bin", "@/out"},
+             g + "@/short.bin: the file has 16 bytes; a 2 x 2 two-plane image needs 17 bytes\n",
+             untouched},
             {"empty image", {"export", "@/empty.bin", "@/out"}, g + "@/empty.bin: the image is empty\n", untouched},
-            {"sprite cut", {"sprite", "@/sprite.spr", "@/out"},
-             g + "@/sprite.spr: the file has 5 bytes; a big sprite of 1 columns by 1 rows has 6 bytes\n", untouched},
-            {"part of a tile", {"tiles", "@/tiles.til", "@/out"},
-             g + "@/tiles.til: the file has 100 bytes; a tile set is 1 to 256 tiles of 64 bytes\n", untouched},
+            {"sprite cut",
+             {"sprite", "@/sprite.spr", "@/out"},
+             g + "@/sprite.spr: the file has 5 bytes; a big sprite of 1 columns by 1 rows has 6 bytes\n",
+             untouched},
+            {"part of a tile",
+             {"tiles", "@/tiles.til", "@/out"},
+             g + "@/tiles.til: the file has 100 bytes; a tile set is 1 to 256 tiles of 64 bytes\n",
+             untouched},
         },
         prepare_failures, g + "@/folder: Permission denied\n");
 }
@@ -515,8 +565,11 @@ namespace {
 TEST(Graypng, NeverWritesOverItsInput)
 {
     const Bytes image = grayscale_file(1, 1, {0x80}, {0x01});
-    const std::vector<std::vector<std::string>> spellings = {
-        {"@/image", "@/image"}, {"@/image", "@/./image"}, {"@/image", "@/soft"}, {"@/soft", "@/image"}, {"@/image", "@/hard"}};
+    const std::vector<std::vector<std::string>> spellings = {{"@/image", "@/image"},
+                                                             {"@/image", "@/./image"},
+                                                             {"@/image", "@/soft"},
+                                                             {"@/soft", "@/image"},
+                                                             {"@/image", "@/hard"}};
     for (const auto& spelling : spellings) {
         TempDir dir;
         write_file(dir / "image", image);
@@ -547,7 +600,8 @@ TEST(Graypng, AStandardOutputThatCannotBeWrittenIsAFailure)
         for (const char* option : {"--help", "--version"}) {
             const RunResult r = run(graypng(), {option}, with_standard_output(c.where));
             EXPECT_EQ(r.status, 1) << option << " onto " << c.where;
-            EXPECT_EQ(r.err, std::string("graypng: standard output: ") + c.reason + "\n") << option << " onto " << c.where;
+            EXPECT_EQ(r.err, std::string("graypng: standard output: ") + c.reason + "\n")
+                << option << " onto " << c.where;
         }
     }
 }
@@ -570,22 +624,22 @@ TEST(Graypng, EveryFailedReadWriteOrCloseIsReported)
     if (foreign_programs() || strace_path().empty())
         GTEST_SKIP() << "needs strace and a native program";
     const std::string g = "graypng: ";
-    std::size_t injected = expect_faults_reported(
-        graypng(), {"import", "@/in.png", "@/out.bin"},
-        {
-            {"in.png", "read", "EIO", "", g + "@/in.png: Input/output error\n"},
-            {"out.bin", "write", "ENOSPC", "", g + "@/out.bin: No space left on device\n"},
-            {"out.bin", "close", "EIO", "", g + "@/out.bin: Input/output error\n"},
-        },
-        prepare_sweep, "in.png");
-    injected += expect_faults_reported(
-        graypng(), {"export", "@/in.bin", "@/out.png"},
-        {
-            {"in.bin", "read", "EIO", "", g + "@/in.bin: Input/output error\n"},
-            {"out.png", "write", "ENOSPC", "", g + "@/out.png: No space left on device\n"},
-            {"out.png", "close", "EIO", "", g + "@/out.png: Input/output error\n"},
-        },
-        prepare_sweep, "in.bin");
+    std::size_t injected =
+        expect_faults_reported(graypng(), {"import", "@/in.png", "@/out.bin"},
+                               {
+                                   {"in.png", "read", "EIO", "", g + "@/in.png: Input/output error\n"},
+                                   {"out.bin", "write", "ENOSPC", "", g + "@/out.bin: No space left on device\n"},
+                                   {"out.bin", "close", "EIO", "", g + "@/out.bin: Input/output error\n"},
+                               },
+                               prepare_sweep, "in.png");
+    injected +=
+        expect_faults_reported(graypng(), {"export", "@/in.bin", "@/out.png"},
+                               {
+                                   {"in.bin", "read", "EIO", "", g + "@/in.bin: Input/output error\n"},
+                                   {"out.png", "write", "ENOSPC", "", g + "@/out.png: No space left on device\n"},
+                                   {"out.png", "close", "EIO", "", g + "@/out.png: Input/output error\n"},
+                               },
+                               prepare_sweep, "in.bin");
     EXPECT_GE(injected, 8u);
 }
 
@@ -593,7 +647,8 @@ TEST(Graypng, EveryFailedReadWriteOrCloseIsReported)
 // look-alike that the code page would make of them.
 TEST(Graypng, NamesInEveryScriptOpenExactlyThoseFiles)
 {
-    expect_names_taken_exactly(graypng(), {"export", "IN", "OUT"}, grayscale_file(3, 2, Bytes(6, 0x5A), Bytes(6, 0xA5)));
+    expect_names_taken_exactly(graypng(), {"export", "IN", "OUT"},
+                               grayscale_file(3, 2, Bytes(6, 0x5A), Bytes(6, 0xA5)));
 }
 
 }  // namespace

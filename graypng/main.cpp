@@ -28,10 +28,9 @@ static const Command commands[] = {
      nullptr},
     {"export", "INPUT OUTPUT.png", "two-plane grayscale image -> PNG", read_grayscale_file, max_grayscale_file,
      nullptr},
-    {"sprite", "INPUT OUTPUT.png", "pelbrix's big sprite -> PNG", read_big_sprite, max_big_sprite_file,
-     "big sprite"},
-    {"tiles", "INPUT OUTPUT.png", "tessor's tile set -> PNG, 15 tiles a row", read_tile_set,
-     max_tiles * tile_record_size, "tile set"},
+    {"sprite", "INPUT OUTPUT.png", "pelbrix's big sprite -> PNG", read_big_sprite, max_big_sprite_file, "big sprite"},
+    {"tiles", "INPUT OUTPUT.png", "tessor's tile set -> PNG, 15 tiles a row", read_tile_set, max_tile_set_file,
+     "tile set"},
 };
 
 static std::string usage()
@@ -150,7 +149,8 @@ static Made show_as_png(std::FILE* in, const CommandLine& line)
     if (std::ferror(in))
         return {{}, line.input, std::strerror(errno != 0 ? errno : EIO)};
     if (data.size() > c.limit && c.kind != nullptr)
-        return {{}, line.input,
+        return {{},
+                line.input,
                 "the file has more than " + std::to_string(c.limit) + " bytes, more than any " + c.kind + " has"};
     data.resize(std::min(data.size(), c.limit));
     const ReadImage file = c.reader(data.data(), data.size());

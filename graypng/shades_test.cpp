@@ -25,6 +25,7 @@ Pixel gray(unsigned char level)
 }
 
 // Ten pixels a row, so each row is padded with six white pixels to two bytes.
+// clang-format off
 const std::vector<Pixel> picture = {
     // row 0: each side of each threshold, then the two grays. Shades 0 0 1 1 2 2 3 3 | 1 2
     gray(255), gray(213), gray(212), gray(128), gray(127), gray(43), gray(42), gray(0), gray(170), gray(85),
@@ -35,6 +36,7 @@ const std::vector<Pixel> picture = {
     // row 2: white but the last pixel, black. Shades 0 0 0 0 0 0 0 0 | 0 3
     gray(255), gray(255), gray(255), gray(255), gray(255), gray(255), gray(255), gray(255), gray(255), gray(0),
 };
+// clang-format on
 
 const Bytes light_bits = {
     0x33, 0x80,  // row 0: 0011 0011 | 10
@@ -60,9 +62,11 @@ TEST(Shades, ThresholdsColoursAndAlphaFillBothPlanes)
     EXPECT_EQ(dark_first.plane1, dark_bits);
     EXPECT_EQ(dark_first.plane2, light_bits);
 
+    // clang-format off
     const Bytes expected_file = {0, 0, 0, 0, 0, 0, 2, 3, 0,  // header: width in bytes, height
                                  0x33, 0x80, 0x65, 0x00, 0x00, 0x40,   // plane 1
                                  0x0F, 0x40, 0xA4, 0x00, 0x00, 0x40};  // plane 2
+    // clang-format on
     EXPECT_EQ(grayscale_file(light_first), expected_file);
 }
 

@@ -52,12 +52,11 @@ ImageFault grayscale_fault(const unsigned char* buffer, std::size_t length)
     return ImageFault::none;
 }
 
-StartedConversion start_conversion(const char* input_path, const char* output_path,
-                                   unsigned char* (*obtain_buffer)(),
+StartedConversion start_conversion(const char* input_path, const char* output_path, unsigned char* (*obtain_buffer)(),
                                    ImageFault (*examine)(const unsigned char* buffer, std::size_t length))
 {
-    StartedConversion run{StartOutcome::started, load_grayscale_image(input_path, obtain_buffer),
-                          ImageFault::none, GrayscaleImage{}, nullptr};
+    StartedConversion run{StartOutcome::started, load_grayscale_image(input_path, obtain_buffer), ImageFault::none,
+                          GrayscaleImage{}, nullptr};
     switch (run.input.outcome) {
     case LoadOutcome::cannot_open:
         run.outcome = StartOutcome::cannot_open;

@@ -77,8 +77,7 @@ struct StartedConversion {
 // The first steps that pelbrix and tessor share: load input_path, create output_path, and only
 // then examine the header with examine, so a refused image leaves an empty output. An output that
 // is the input file itself would lose the image: it is created only once the header has passed.
-StartedConversion start_conversion(const char* input_path, const char* output_path,
-                                   unsigned char* (*obtain_buffer)(),
+StartedConversion start_conversion(const char* input_path, const char* output_path, unsigned char* (*obtain_buffer)(),
                                    ImageFault (*examine)(const unsigned char* buffer, std::size_t length));
 
 // A two-plane image of its own: height rows of width bytes in each plane, 8 pixels a byte.

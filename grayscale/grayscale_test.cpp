@@ -18,10 +18,8 @@ TEST(LoadGrayscaleImage, Outcomes)
 {
     TempDir dir;
     std::filesystem::create_directory(dir.path / "folder");
-    EXPECT_EQ(load_grayscale_image((dir / "missing").c_str(), plain_input_buffer).outcome,
-              LoadOutcome::cannot_open);
-    EXPECT_EQ(load_grayscale_image((dir / "folder").c_str(), plain_input_buffer).outcome,
-              LoadOutcome::cannot_read);
+    EXPECT_EQ(load_grayscale_image((dir / "missing").c_str(), plain_input_buffer).outcome, LoadOutcome::cannot_open);
+    EXPECT_EQ(load_grayscale_image((dir / "folder").c_str(), plain_input_buffer).outcome, LoadOutcome::cannot_read);
     write_file(dir / "image", "0123456789");
     const LoadedInput none = load_grayscale_image((dir / "image").c_str(), no_buffer);
     EXPECT_EQ(none.outcome, LoadOutcome::no_memory);
@@ -60,7 +58,7 @@ TEST(GrayscaleView, PlanesFollowTheHeader)
         EXPECT_EQ(image.plane1, file.data() + 9);
         EXPECT_EQ(image.plane2, file.data() + 9 + c.width * c.height);
     }
-    EXPECT_TRUE(fits_input_buffer(201, 163));   // plane 2 ends at offset 65,534
+    EXPECT_TRUE(fits_input_buffer(201, 163));  // plane 2 ends at offset 65,534
     EXPECT_TRUE(fits_input_buffer(255, 128));
     EXPECT_FALSE(fits_input_buffer(255, 129));
     EXPECT_FALSE(fits_input_buffer(255, 255));
@@ -91,6 +89,7 @@ TEST(GrayscaleFault, InTheOrderTheChecksAreMade)
 
 TEST(ReadGrayscaleFile, PlanesOfItsOwnAndBackToTheFile)
 {
+    // clang-format off
     const Bytes file = {
         'D', 'M', 'R', 'B', 2, 0,  // bytes 0-5: not read, written back as zero
         2, 1, 0,                   // width 2 bytes, height 1 row, byte 8
@@ -98,6 +97,7 @@ TEST(ReadGrayscaleFile, PlanesOfItsOwnAndBackToTheFile)
         0x21, 0x22,                // plane 2
         0x99,                      // after the planes: ignored
     };
+    // clang-format on
     const ReadImage read = read_grayscale_file(file.data(), file.size());
     ASSERT_EQ(read.refusal, "");
     EXPECT_EQ(read.image.width, 2u);
@@ -116,7 +116,8 @@ TEST(ReadGrayscaleFile, RefusesWhatTheFormatCannotHold)
     };
     const Case cases[] = {
         {"header cut", Bytes(8, 0), "the file has 8 bytes, fewer than the 9 of a two-plane image's header"},
-        {"planes cut", {0, 0, 0, 0, 0, 0, 2, 1, 0, 1, 2, 3},
+        {"planes cut",
+         {0, 0, 0, 0, 0, 0, 2, 1, 0, 1, 2, 3},
          "the file has 12 bytes; a 2 x 1 two-plane image needs 13 bytes"},
         {"no rows", {0, 0, 0, 0, 0, 0, 5, 0, 0}, "the image is empty"},
         {"no columns", {0, 0, 0, 0, 0, 0, 0, 5, 0}, "the image is empty"},

@@ -20,14 +20,15 @@ Bytes all_rows(const GrayscaleImage& image)
 
 TEST(BigSpriteRow, WorkedExampleThreeByTwo)
 {
-    const Bytes file = grayscale_file(3, 2, {0x10, 0x11, 0x12, 0x13, 0x14, 0x15},
-                                      {0x20, 0x21, 0x22, 0x23, 0x24, 0x25});
+    const Bytes file = grayscale_file(3, 2, {0x10, 0x11, 0x12, 0x13, 0x14, 0x15}, {0x20, 0x21, 0x22, 0x23, 0x24, 0x25});
+    // clang-format off
     const Bytes expected = {
         0x20, 0x21, 0x10, 0x11,  // row 0, column 0: plane-2 word, plane-1 word
         0x22, 0x00, 0x12, 0x00,  // row 0, column 1: the lone last bytes, each followed by a zero
         0x23, 0x24, 0x13, 0x14,  // row 1, column 0
         0x25, 0x00, 0x15, 0x00,  // row 1, column 1
     };
+    // clang-format on
     EXPECT_EQ(all_rows(grayscale_view(file.data())), expected);
 }
 
@@ -70,11 +71,13 @@ TEST(BigSpriteRow, DecodesBackIntoBothPlanes)
 
 TEST(ReadBigSprite, WordsGoBackToTheirPlanes)
 {
+    // clang-format off
     const Bytes sprite = {
         0x02, 0x01,              // height 2, one 16-pixel column
         0xA1, 0xA2, 0xB1, 0xB2,  // row 0: plane 2's word, plane 1's word
         0xC1, 0xC2, 0xD1, 0xD2,  // row 1
     };
+    // clang-format on
     const ReadImage read = read_big_sprite(sprite.data(), sprite.size());
     ASSERT_EQ(read.refusal, "");
     EXPECT_EQ(read.image.width, 2u);

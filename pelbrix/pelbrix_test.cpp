@@ -5,10 +5,9 @@
 
 namespace {
 
-const std::string banner =
-    "Converting Dunmere BIN file to BIN file compatible with Moxkit's HugeBlit...\n"
-    "Don't use any compression & use only 2 plane !\n"
-    "Usage: pelbrix input_file output_file\n";
+const std::string banner = "Converting Dunmere BIN file to BIN file compatible with Moxkit's HugeBlit...\n"
+                           "Don't use any compression & use only 2 plane !\n"
+                           "Usage: pelbrix input_file output_file\n";
 
 std::string pelbrix()
 {
@@ -18,16 +17,18 @@ std::string pelbrix()
 TEST(Pelbrix, WorkedExampleThreeByTwo)
 {
     TempDir dir;
-    write_file(dir / "face.bin", grayscale_file(3, 2, {0x10, 0x11, 0x12, 0x13, 0x14, 0x15},
-                                                {0x20, 0x21, 0x22, 0x23, 0x24, 0x25}));
+    write_file(dir / "face.bin",
+               grayscale_file(3, 2, {0x10, 0x11, 0x12, 0x13, 0x14, 0x15}, {0x20, 0x21, 0x22, 0x23, 0x24, 0x25}));
     const auto r = run(pelbrix(), {dir / "face.bin", dir / "face.spr"});
     EXPECT_EQ(r.out, banner + "Size : 3 x 2\nDone !\n");
     EXPECT_EQ(r.status, 0);
+    // clang-format off
     const Bytes expected = {
         0x02, 0x02,                                      // height, width in 16-pixel columns
         0x20, 0x21, 0x10, 0x11, 0x22, 0x00, 0x12, 0x00,  // row 0
         0x23, 0x24, 0x13, 0x14, 0x25, 0x00, 0x15, 0x00,  // row 1
     };
+    // clang-format on
     EXPECT_EQ(read_file(dir / "face.spr"), expected);
 }
 
@@ -58,8 +59,8 @@ TEST(Pelbrix, ConvertsEverySizeAndIgnoresTheUnusedBytes)
         file.insert(file.end(), 100, 0x5A);
         write_file(dir / "in.bin", file);
         const auto r = run(pelbrix(), {dir / "in.bin", dir / "out.spr", "ignored"});
-        EXPECT_EQ(r.out, banner + "Size : " + std::to_string(s.width) + " x " +
-                             std::to_string(s.height) + "\nDone !\n");
+        EXPECT_EQ(r.out,
+                  banner + "Size : " + std::to_string(s.width) + " x " + std::to_string(s.height) + "\nDone !\n");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(read_file(dir / "out.spr"), expected) << s.width << "x" << s.height;
     }
@@ -79,20 +80,21 @@ TEST(Pelbrix, FailuresPrintOneLineAndExitWithStatusOne)
 {
     // The output is created before the header is looked at: a refused image leaves it empty.
     const auto untouched = OutputAfter::untouched, empty = OutputAfter::empty;
-    expect_failures(pelbrix(), banner,
-                    {
-                        {"no arguments", {}, "Error : arguments\n", untouched},
-                        {"one argument", {"@/good"}, "Error : arguments\n", untouched},
-                        {"missing input", {"@/missing", "@/out"}, "Error : can't open @/missing \n", untouched},
-                        {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", untouched},
-                        {"output folder missing", {"@/good", "@/none/out"}, "Error : can't open @/none/out \n", untouched},
-                        {"full device", {"@/good", "/dev/full"}, "Size : 3 x 2\nError : can't write /dev/full\n", untouched},
-                        {"no header", {"@/seven", "@/out"}, "Error : @/seven is too short\n", empty},
-                        {"empty input", {"@/empty", "@/out"}, "Error : @/empty is too short\n", empty},
-                        {"planes cut short", {"@/short", "@/out"}, "Error : @/short is too short for a 3 x 2 image\n", empty},
-                        {"beyond 64 KiB", {"@/huge", "@/out"}, "Error : a 255 x 129 image does not fit in 65536 bytes\n", empty},
-                    },
-                    prepare_failures, "Error : can't open @/folder \n");
+    expect_failures(
+        pelbrix(), banner,
+        {
+            {"no arguments", {}, "Error : arguments\n", untouched},
+            {"one argument", {"@/good"}, "Error : arguments\n", untouched},
+            {"missing input", {"@/missing", "@/out"}, "Error : can't open @/missing \n", untouched},
+            {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", untouched},
+            {"output folder missing", {"@/good", "@/none/out"}, "Error : can't open @/none/out \n", untouched},
+            {"full device", {"@/good", "/dev/full"}, "Size : 3 x 2\nError : can't write /dev/full\n", untouched},
+            {"no header", {"@/seven", "@/out"}, "Error : @/seven is too short\n", empty},
+            {"empty input", {"@/empty", "@/out"}, "Error : @/empty is too short\n", empty},
+            {"planes cut short", {"@/short", "@/out"}, "Error : @/short is too short for a 3 x 2 image\n", empty},
+            {"beyond 64 KiB", {"@/huge", "@/out"}, "Error : a 255 x 129 image does not fit in 65536 bytes\n", empty},
+        },
+        prepare_failures, "Error : can't open @/folder \n");
 }
 
 TEST(Pelbrix, ARefusedImageThatIsAlsoTheOutputIsLeftAsItWas)
@@ -144,8 +146,8 @@ TEST(Pelbrix, AStandardOutputThatCannotBeWrittenIsAFailure)
 {
     if (foreign_programs())
         GTEST_SKIP() << "no /dev/full for a Windows program";
-    expect_lost_standard_output_reported(pelbrix(), {"@/face.bin", "@/face.spr"},
-                                         {"@/missing", "@/face.spr"}, prepare_face, check_face);
+    expect_lost_standard_output_reported(pelbrix(), {"@/face.bin", "@/face.spr"}, {"@/missing", "@/face.spr"},
+                                         prepare_face, check_face);
 }
 
 TEST(Pelbrix, InputBufferThatCannotBeAllocated)
@@ -154,8 +156,7 @@ TEST(Pelbrix, InputBufferThatCannotBeAllocated)
         GTEST_SKIP() << "the sanitizer's, wine's or a static program's allocator ignores the preloaded malloc";
     TempDir dir;
     write_file(dir / "in", grayscale_file(1, 1, {1}, {2}));
-    const auto r = run(pelbrix(), {dir / "in", dir / "out"},
-                       failing_input_buffer());
+    const auto r = run(pelbrix(), {dir / "in", dir / "out"}, failing_input_buffer());
     EXPECT_EQ(r.out, banner + "Error : memory\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.path / "out"));

@@ -8,10 +8,9 @@
 
 namespace {
 
-const std::string banner =
-    "Converting Dunmere BIN file to BIN file compatible with Tylorn...\n"
-    "Don't use any compression & use only 2 plane !\n"
-    "Usage: tessor input_file output_file\n";
+const std::string banner = "Converting Dunmere BIN file to BIN file compatible with Tylorn...\n"
+                           "Don't use any compression & use only 2 plane !\n"
+                           "Usage: tessor input_file output_file\n";
 
 std::string tessor()
 {
@@ -101,7 +100,9 @@ TEST(Tessor, KeepsEachDistinctTileOnceInOrderOfFirstAppearance)
         {"repeated", [&](unsigned k) { return k % 3 == 0 ? b : a; }, {b, a}},
         {"one pixel apart", [&](unsigned k) { return k == 57 ? one_pixel : zero; }, {zero, one_pixel}},
         {"one plane apart",
-         [&](unsigned k) { return k == 9 ? plane2_only : k == 5 || k == 100 ? plane1_only : zero; },
+         [&](unsigned k) { return k == 9               ? plane2_only
+                                  : k == 5 || k == 100 ? plane1_only
+                                                       : zero; },
          {zero, plane1_only, plane2_only}},
         {"mirror images", [&](unsigned k) { return k % 2 ? mirrored(a) : a; }, {a, mirrored(a)}},
         {"a repeat in the last place", [&](unsigned k) { return k == 119 ? all[3] : all[k]; },
@@ -115,8 +116,7 @@ TEST(Tessor, KeepsEachDistinctTileOnceInOrderOfFirstAppearance)
         image.insert(image.end(), 5000, 0x77);
         write_file(dir / "in.bin", image);
         const auto r = run(tessor(), {dir / "in.bin", dir / "tiles.bin", "ignored"});
-        EXPECT_EQ(r.out, banner + "Size : 30 x 128\n" + std::to_string(c.expected.size()) +
-                             " tiles.\nDone !\n")
+        EXPECT_EQ(r.out, banner + "Size : 30 x 128\n" + std::to_string(c.expected.size()) + " tiles.\nDone !\n")
             << c.what;
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_EQ(read_file(dir / "tiles.bin"), records(c.expected)) << c.what;
@@ -141,24 +141,27 @@ TEST(Tessor, FailuresPrintOneLineAndExitWithStatusOne)
     // The output is created before the header is looked at: a refused image leaves it empty.
     const auto untouched = OutputAfter::untouched, empty = OutputAfter::empty;
     const std::string illegal = "Error : illegal size (Must be 240*128)\n";
-    expect_failures(tessor(), banner,
-                    {
-                        {"no arguments", {}, "Error : arguments\n", untouched},
-                        {"one argument", {"@/good"}, "Error : arguments\n", untouched},
-                        {"missing input", {"@/missing", "@/out"}, "Error : can't open @/missing \n", untouched},
-                        {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", untouched},
-                        {"output folder missing", {"@/good", "@/none/out"}, "Error : can't open @/none/out \n", untouched},
-                        {"full device", {"@/good", "/dev/full"},
-                         "Size : 30 x 128\n1 tiles.\nError : can't write /dev/full\n", untouched},
-                        {"no header", {"@/seven", "@/out"}, "Error : @/seven is too short\n", empty},
-                        {"width in pixels", {"@/w240", "@/out"}, illegal, empty},
-                        {"one row short", {"@/h127", "@/out"}, illegal, empty},
-                        {"one byte narrow", {"@/w29", "@/out"}, illegal, empty},
-                        {"empty image", {"@/w0", "@/out"}, illegal, empty},
-                        {"planes cut short", {"@/short", "@/out"}, "Error : @/short is too short for a 30 x 128 image\n", empty},
-                        {"header alone", {"@/header", "@/out"}, "Error : @/header is too short for a 30 x 128 image\n", empty},
-                    },
-                    prepare_failures, "Error : can't open @/folder \n");
+    expect_failures(
+        tessor(), banner,
+        {
+            {"no arguments", {}, "Error : arguments\n", untouched},
+            {"one argument", {"@/good"}, "Error : arguments\n", untouched},
+            {"missing input", {"@/missing", "@/out"}, "Error : can't open @/missing \n", untouched},
+            {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", untouched},
+            {"output folder missing", {"@/good", "@/none/out"}, "Error : can't open @/none/out \n", untouched},
+            {"full device",
+             {"@/good", "/dev/full"},
+             "Size : 30 x 128\n1 tiles.\nError : can't write /dev/full\n",
+             untouched},
+            {"no header", {"@/seven", "@/out"}, "Error : @/seven is too short\n", empty},
+            {"width in pixels", {"@/w240", "@/out"}, illegal, empty},
+            {"one row short", {"@/h127", "@/out"}, illegal, empty},
+            {"one byte narrow", {"@/w29", "@/out"}, illegal, empty},
+            {"empty image", {"@/w0", "@/out"}, illegal, empty},
+            {"planes cut short", {"@/short", "@/out"}, "Error : @/short is too short for a 30 x 128 image\n", empty},
+            {"header alone", {"@/header", "@/out"}, "Error : @/header is too short for a 30 x 128 image\n", empty},
+        },
+        prepare_failures, "Error : can't open @/folder \n");
 }
 
 TEST(Tessor, ARefusedImageThatIsAlsoTheOutputIsLeftAsItWas)
@@ -199,8 +202,8 @@ TEST(Tessor, AStandardOutputThatCannotBeWrittenIsAFailure)
 {
     if (foreign_programs())
         GTEST_SKIP() << "no /dev/full for a Windows program";
-    expect_lost_standard_output_reported(tessor(), {"@/room.bin", "@/room.til"},
-                                         {"@/missing", "@/room.til"}, prepare_room, check_room);
+    expect_lost_standard_output_reported(tessor(), {"@/room.bin", "@/room.til"}, {"@/missing", "@/room.til"},
+                                         prepare_room, check_room);
 }
 
 TEST(Tessor, InputBufferThatCannotBeAllocatedEndsTheRunAtOnce)
@@ -209,8 +212,7 @@ TEST(Tessor, InputBufferThatCannotBeAllocatedEndsTheRunAtOnce)
         GTEST_SKIP() << "the sanitizer's, wine's or a static program's allocator ignores the preloaded malloc";
     TempDir dir;
     write_file(dir / "in", grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0)));
-    const auto r = run(tessor(), {dir / "in", dir / "out"},
-                       failing_input_buffer());
+    const auto r = run(tessor(), {dir / "in", dir / "out"}, failing_input_buffer());
     // Standard output is line-buffered, so the banner is out before the run ends unflushed.
     EXPECT_EQ(r.out, banner);
     EXPECT_EQ(r.err, "Fatal: malloc returned NULL\r\n");
@@ -247,7 +249,8 @@ TEST(Tessor, EveryFailedReadWriteOrCloseIsReported)
 // look-alike that the code page would make of them.
 TEST(Tessor, NamesInEveryScriptOpenExactlyThoseFiles)
 {
-    expect_names_taken_exactly(tessor(), {"IN", "OUT"}, grayscale_file(30, 128, random_bytes(3840, 1), random_bytes(3840, 2)));
+    expect_names_taken_exactly(tessor(), {"IN", "OUT"},
+                               grayscale_file(30, 128, random_bytes(3840, 1), random_bytes(3840, 2)));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ struct TileRecord {
 
 // Room for more tiles than one image has (120), so the table never fills.
 constexpr std::size_t max_tiles = 256;
+constexpr std::size_t max_tile_set_file = max_tiles * tile_record_size;
 struct TileTable {
     TileRecord records[max_tiles];
     std::uint32_t count;

@@ -2,8 +2,8 @@
 // whose table must then hold every tile exactly once, in the order of first appearance.
 #include <array>
 #include <cstdint>
-#include <map>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "fuzz_check.hpp"

@@ -19,7 +19,7 @@ TEST(CutTile, RowsOfPlaneTwoThenPlaneOneWords)
 {
     Bytes plane1(3840, 0), plane2(3840, 0);
     // Tile (1, 2) spans pixel rows 32-47 and plane bytes 2-3 of each row: 30 bytes a row.
-    plane2[962] = 0x21, plane2[963] = 0x22, plane1[962] = 0x11, plane1[963] = 0x12;  // row 32
+    plane2[962] = 0x21, plane2[963] = 0x22, plane1[962] = 0x11, plane1[963] = 0x12;      // row 32
     plane2[1412] = 0x41, plane2[1413] = 0x42, plane1[1412] = 0x31, plane1[1413] = 0x32;  // row 47
     // The last tile, (14, 7): its bottom row is pixel row 127, bytes 28-29.
     plane2[3838] = 0x61, plane2[3839] = 0x62, plane1[3838] = 0x51, plane1[3839] = 0x52;
@@ -36,7 +36,8 @@ TEST(CutTile, RowsOfPlaneTwoThenPlaneOneWords)
         const Bytes& bytes;
     };
     const Bytes blank(64, 0);
-    const Case cases[] = {{1, 2, tile_1_2}, {14, 7, tile_14_7}, {0, 0, blank}, {2, 2, blank}, {1, 1, blank}, {1, 3, blank}};
+    const Case cases[] = {{1, 2, tile_1_2}, {14, 7, tile_14_7}, {0, 0, blank},
+                          {2, 2, blank},    {1, 1, blank},      {1, 3, blank}};
     for (const auto& c : cases) {
         const TileRecord tile = cut_tile(image, c.tx, c.ty);
         EXPECT_EQ(Bytes(tile.bytes, tile.bytes + 64), c.bytes) << "tile " << c.tx << "," << c.ty;

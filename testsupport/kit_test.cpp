@@ -2,8 +2,8 @@
 #include "kit_test.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,8 +94,8 @@ RunOptions with_standard_output(std::string where)
     return options;
 }
 
-static RunResult run_with(bool under_wine, const std::string& program_path,
-                          const std::vector<std::string>& args, const RunOptions& options)
+static RunResult run_with(bool under_wine, const std::string& program_path, const std::vector<std::string>& args,
+                          const RunOptions& options)
 {
     TempDir capture;
     const std::string out_path = capture / "stdout";
@@ -140,9 +140,9 @@ static RunResult run_with(bool under_wine, const std::string& program_path,
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         int out = piped_out ? pipe_ends[1]
-                  : where == "-" ? -1
-                                 : open(where.empty() ? out_path.c_str() : where.c_str(),
-                                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                  : where == "-"
+                      ? -1
+                      : open(where.empty() ? out_path.c_str() : where.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int none = open("/dev/null", O_RDONLY);
         if ((out < 0 && where != "-") || err < 0 || none < 0 || dup2(err, 2) < 0 || dup2(none, 0) < 0)
@@ -200,14 +200,12 @@ std::vector<std::string> in_dir(const std::vector<std::string>& words, const Tem
     return expanded;
 }
 
-RunResult run(const std::string& program_path, const std::vector<std::string>& args,
-              const RunOptions& options)
+RunResult run(const std::string& program_path, const std::vector<std::string>& args, const RunOptions& options)
 {
     return run_with(foreign_programs(), program_path, args, options);
 }
 
-RunResult run_native(const std::string& tool_path, const std::vector<std::string>& args,
-                     const RunOptions& options)
+RunResult run_native(const std::string& tool_path, const std::vector<std::string>& args, const RunOptions& options)
 {
     return run_with(false, tool_path, args, options);
 }
@@ -299,9 +297,8 @@ static void run_failures(const std::string& program_path, const std::string& ban
     }
 }
 
-void expect_failures(const std::string& program_path, const std::string& banner,
-                     const std::vector<FailureCase>& cases, void (*prepare)(const TempDir&),
-                     const std::string& folder_unopenable)
+void expect_failures(const std::string& program_path, const std::string& banner, const std::vector<FailureCase>& cases,
+                     void (*prepare)(const TempDir&), const std::string& folder_unopenable)
 {
     run_failures(program_path, banner, false, cases, prepare, folder_unopenable);
 }
@@ -342,21 +339,21 @@ void expect_refusals_keep_the_input(const std::string& program_path, const std::
     }
 }
 
-void expect_lost_standard_output_reported(const std::string& program_path,
-                                          const std::vector<std::string>& args,
-                                          const std::vector<std::string>& failing_args,
-                                          void (*prepare)(const TempDir&),
+void expect_lost_standard_output_reported(const std::string& program_path, const std::vector<std::string>& args,
+                                          const std::vector<std::string>& failing_args, void (*prepare)(const TempDir&),
                                           void (*check)(const TempDir&))
 {
     for (const std::string where : {"/dev/full", "-", "x"}) {
         for (const bool succeeds : {true, false}) {
             TempDir dir;
             prepare(dir);
-            const RunResult r = run(program_path, in_dir(succeeds ? args : failing_args, dir),
-                                    with_standard_output(where));
+            const RunResult r =
+                run(program_path, in_dir(succeeds ? args : failing_args, dir), with_standard_output(where));
             const std::string what = std::string(succeeds ? "a run that succeeds" : "a run that fails") +
                                      ", standard output " +
-                                     (where == "-" ? "closed" : where == "x" ? "a closed pipe" : where);
+                                     (where == "-"   ? "closed"
+                                      : where == "x" ? "a closed pipe"
+                                                     : where);
             EXPECT_EQ(r.status, 1) << what;
             EXPECT_EQ(r.err, "Error : can't write standard output\n") << what;
             if (succeeds)
@@ -381,8 +378,8 @@ void expect_names_taken_exactly(const std::string& program_path, const std::vect
         const char* name;
         const char* look_alike;
     };
-    const Name names[] = {{"ā", "a"}, {"ōē", "oe"}, {"čł", "cl"}, {"Ａ", "A"},
-                          {"σδπΩ", "sdpO"}, {"дом", ""}, {"中文", ""}};
+    const Name names[] = {{"ā", "a"},       {"ōē", "oe"}, {"čł", "cl"}, {"Ａ", "A"},
+                          {"σδπΩ", "sdpO"}, {"дом", ""},  {"中文", ""}};
     const auto words = [&](const TempDir& dir, const std::string& base) {
         std::vector<std::string> expanded;
         for (const auto& word : in_dir(args, dir))
@@ -414,7 +411,8 @@ void expect_names_taken_exactly(const std::string& program_path, const std::vect
         EXPECT_EQ(r.err, "") << n.name;
         EXPECT_TRUE(std::filesystem::exists(out) && read_file(out) == expected) << n.name;
         if (*n.look_alike != '\0') {
-            EXPECT_EQ(read_file(decoy_in), Bytes({'a', 'n', 'o', 't', 'h', 'e', 'r', ' ', 'f', 'i', 'l', 'e'})) << n.name;
+            EXPECT_EQ(read_file(decoy_in), Bytes({'a', 'n', 'o', 't', 'h', 'e', 'r', ' ', 'f', 'i', 'l', 'e'}))
+                << n.name;
             EXPECT_EQ(read_file(decoy_out), read_file(decoy_in)) << n.name;
         }
     }
@@ -436,8 +434,16 @@ std::size_t expect_faults_reported(const std::string& program_path, const std::v
             prepare(dir);
             RunOptions options;
             options.env = {"ASAN_OPTIONS=detect_leaks=0"};  // the leak checker cannot run under ptrace
-            options.wrapper = {strace_path(), "-f", "-qq", "-o", trace, "-P", dir / sweep.file,
-                               "-e", "trace=" + sweep.syscall, "-e",
+            options.wrapper = {strace_path(),
+                               "-f",
+                               "-qq",
+                               "-o",
+                               trace,
+                               "-P",
+                               dir / sweep.file,
+                               "-e",
+                               "trace=" + sweep.syscall,
+                               "-e",
                                "inject=" + sweep.syscall + ":error=" + sweep.error + ":when=" + std::to_string(call)};
             const RunResult result = run(program_path, in_dir(args, dir), options);
             if (slurp(trace).find("(INJECTED)") == std::string::npos)

@@ -47,8 +47,7 @@ RunOptions with_env(std::vector<std::string> env);
 RunOptions with_standard_output(std::string where);
 
 // Runs one of the kit's programs, under wine for a Windows build.
-RunResult run(const std::string& program_path, const std::vector<std::string>& args,
-              const RunOptions& options = {});
+RunResult run(const std::string& program_path, const std::vector<std::string>& args, const RunOptions& options = {});
 
 // Runs a tool of this machine (an assembler, say), never under wine.
 RunResult run_native(const std::string& tool_path, const std::vector<std::string>& args,
@@ -81,9 +80,8 @@ struct FailureCase {
 // status 1, @/out as the case says, and every other file as prepare() left it. A Windows program
 // cannot open a folder at all: for it, a case reading @/folder expects folder_unopenable instead,
 // with @/out untouched.
-void expect_failures(const std::string& program_path, const std::string& banner,
-                     const std::vector<FailureCase>& cases, void (*prepare)(const TempDir&),
-                     const std::string& folder_unopenable);
+void expect_failures(const std::string& program_path, const std::string& banner, const std::vector<FailureCase>& cases,
+                     void (*prepare)(const TempDir&), const std::string& folder_unopenable);
 
 // The same for a program that is silent on standard output and reports on standard error:
 // each case's message is then all of standard error.
@@ -124,10 +122,8 @@ void expect_refusals_keep_the_input(const std::string& program_path, const std::
 // once with args, which succeed, after which check() sees the folder that prepare() laid out, and
 // once with failing_args. Every run must exit with 1 and say on standard error that standard
 // output was lost: a closed pipe does not kill the run before it has written its output.
-void expect_lost_standard_output_reported(const std::string& program_path,
-                                          const std::vector<std::string>& args,
-                                          const std::vector<std::string>& failing_args,
-                                          void (*prepare)(const TempDir&),
+void expect_lost_standard_output_reported(const std::string& program_path, const std::vector<std::string>& args,
+                                          const std::vector<std::string>& failing_args, void (*prepare)(const TempDir&),
                                           void (*check)(const TempDir&));
 
 // Runs the program (args with "@" for the test folder, "IN" and "OUT" for its files) on input,

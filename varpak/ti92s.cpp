@@ -49,9 +49,8 @@ std::array<char, 24> date_text(const std::tm& local)
     const int month = ((local.tm_mon % 12) + 12) % 12;
 
     char text[64];
-    std::snprintf(text, sizeof text, "%.3s %.3s%3d %02d:%02d:%02d %04d", days + 3 * day,
-                  months + 3 * month, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  local.tm_year + 1900);
+    std::snprintf(text, sizeof text, "%.3s %.3s%3d %02d:%02d:%02d %04d", days + 3 * day, months + 3 * month,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900);
     std::array<char, 24> date;
     std::memcpy(date.data(), text, date.size());
     return date;
@@ -95,8 +94,8 @@ Ti92sFrame frame_92s(const unsigned char* data, std::size_t length, const std::a
     at = put_le16(at, 1);   // variable count
     at = put_le32(at, 82);  // offset of the data block
     at = put(at, name.data(), name.size());
-    *at++ = 0x0C;           // type: string
-    *at++ = 0x00;           // attribute
+    *at++ = 0x0C;  // type: string
+    *at++ = 0x00;  // attribute
     at = put(at, zeros, 2);
     at = put_le32(at, file_size);
     at = put(at, "\xA5\x5A", 2);
@@ -105,16 +104,14 @@ Ti92sFrame frame_92s(const unsigned char* data, std::size_t length, const std::a
     *at++ = static_cast<unsigned char>(var_size >> 8);
     *at++ = static_cast<unsigned char>(var_size);
 
-    const std::uint16_t checksum = static_cast<std::uint16_t>(
-        byte_sum16(data, length) + ((var_size >> 8) & 0xFF) + (var_size & 0xFF) + 0x2D);
-    frame.tail = {0x00, 0x00, 0x2D, static_cast<unsigned char>(checksum),
-                  static_cast<unsigned char>(checksum >> 8)};
+    const std::uint16_t checksum =
+        static_cast<std::uint16_t>(byte_sum16(data, length) + ((var_size >> 8) & 0xFF) + (var_size & 0xFF) + 0x2D);
+    frame.tail = {0x00, 0x00, 0x2D, static_cast<unsigned char>(checksum), static_cast<unsigned char>(checksum >> 8)};
     return frame;
 }
 
 std::vector<unsigned char> image_92s(const unsigned char* data, std::size_t length,
-                                     const std::array<unsigned char, 8>& name,
-                                     const std::array<char, 24>& date)
+                                     const std::array<unsigned char, 8>& name, const std::array<char, 24>& date)
 {
     const Ti92sFrame frame = frame_92s(data, length, name, date);
     std::vector<unsigned char> file(ti92s_head_size + length + ti92s_tail_size);

@@ -36,8 +36,7 @@ Ti92sFrame frame_92s(const unsigned char* data, std::size_t length, const std::a
 
 // The whole file in memory: the frame around the data (for tests and fuzzing; the writer streams).
 std::vector<unsigned char> image_92s(const unsigned char* data, std::size_t length,
-                                     const std::array<unsigned char, 8>& name,
-                                     const std::array<char, 24>& date);
+                                     const std::array<unsigned char, 8>& name, const std::array<char, 24>& date);
 
 // Creates the file at path and writes the data into it as a string variable named after the path,
 // dated with the local time. False when the file cannot be created, or a write or the close failed.

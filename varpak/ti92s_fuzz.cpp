@@ -1,7 +1,7 @@
 // Fuzzes the name field and the 92S layout built in memory: any output path, any date, any data
 // that fits, checked field by field as the link software reads the file.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 

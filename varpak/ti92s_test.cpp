@@ -25,6 +25,7 @@ TEST(Frame92s, WorkedExampleAbc)
 {
     const Bytes data = {'a', 'b', 'c'};
     const auto date = date_text(tm_of(1996, 12, 7, 6, 10, 5, 9));
+    // clang-format off
     const Bytes expected = {
         0x2A, 0x2A, 0x54, 0x49, 0x39, 0x32, 0x2A, 0x2A,  // signature "**TI92**"
         0x01, 0x00,                                      // fixed
@@ -50,6 +51,7 @@ TEST(Frame92s, WorkedExampleAbc)
         0x2D,                                            // end tag
         0x59, 0x01,                                      // checksum 0x0159, LE
     };
+    // clang-format on
     EXPECT_EQ(image_92s(data.data(), 3, name_field("ABC.92S"), date), expected);
 }
 

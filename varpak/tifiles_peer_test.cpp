@@ -2,8 +2,8 @@
 // folder "main", named after the output file, with the data and a checksum it agrees with.
 #include "kit_test.hpp"
 
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 // The library's headers are C and use the C keyword restrict.
 #define restrict __restrict
 #include <tifiles.h>
@@ -28,8 +28,8 @@ protected:
     static void SetUpTestSuite()
     {
         tifiles_library_init();
-        g_log_set_handler("tifiles", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
-                          keep_warning, nullptr);
+        g_log_set_handler("tifiles", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL), keep_warning,
+                          nullptr);
     }
     static void TearDownTestSuite() { tifiles_library_exit(); }
 };
@@ -58,8 +58,7 @@ TEST_F(TifilesPeer, ReadsEveryLengthAsOneStringVariable)
         EXPECT_STREQ(entry->name, "Data42");
         EXPECT_EQ(entry->type, 0x0C);
         // The variable's content as the calculator holds it: size (big-endian), data, 00 00 2D.
-        Bytes expected = {static_cast<unsigned char>((length + 3) >> 8),
-                          static_cast<unsigned char>(length + 3)};
+        Bytes expected = {static_cast<unsigned char>((length + 3) >> 8), static_cast<unsigned char>(length + 3)};
         expected.insert(expected.end(), data.begin(), data.end());
         expected.insert(expected.end(), {0x00, 0x00, 0x2D});
         ASSERT_EQ(entry->size, expected.size()) << length;

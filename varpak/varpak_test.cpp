@@ -102,31 +102,38 @@ TEST(Varpak, FailuresPrintOneLineAndExitWithStatusOne)
 {
     // varpak creates its output only once the input is read and accepted.
     const auto untouched = OutputAfter::untouched;
-    expect_failures(varpak(), banner,
-                    {
-                        {"no arguments", {}, "Error : arguments\n", untouched},
-                        {"one argument", {"@/in65533"}, "Error : arguments\n", untouched},
-                        {"missing input", {"@/NOFILE.BIN", "@/out"}, "Error : can't open @/NOFILE.BIN \n", untouched},
-                        {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", untouched},
-                        {"one byte too long", {"@/in65533", "@/out"},
-                         "Error : @/in65533 is larger than 65532 bytes\n", untouched},
-                        {"64 KiB", {"@/in65536", "@/out"}, "Error : @/in65536 is larger than 65532 bytes\n", untouched},
-                        {"longer than the buffer", {"@/in70000", "@/out"},
-                         "Error : @/in70000 is larger than 65532 bytes\n", untouched},
-                        {"output folder missing", {"@/in3", "@/missing/out"}, "Error when creating 92S file\n", untouched},
-                        // No calculator holds a variable without a name: refused before anything is made.
-                        {"output named .92s", {"@/in3", "@/.92s"}, "Error : @/.92s gives the variable no name\n",
-                         untouched},
-                        {"output named .92s in a folder", {"@/in3", "@/folder/.92s"},
-                         "Error : @/folder/.92s gives the variable no name\n", untouched},
-                        {"output named .", {"@/in3", "@/."}, "Error : @/. gives the variable no name\n", untouched},
-                        {"output a folder's path", {"@/in3", "@/folder/"},
-                         "Error : @/folder/ gives the variable no name\n", untouched},
-                        {"output named .92s, input missing", {"@/NOFILE.BIN", "@/.92s"},
-                         "Error : @/.92s gives the variable no name\n", untouched},
-                        {"full device", {"@/in3", "/dev/full"}, "Error when creating 92S file\n", untouched},
-                    },
-                    prepare_failures, "Error : can't open @/folder \n");
+    expect_failures(
+        varpak(), banner,
+        {
+            {"no arguments", {}, "Error : arguments\n", untouched},
+            {"one argument", {"@/in65533"}, "Error : arguments\n", untouched},
+            {"missing input", {"@/NOFILE.BIN", "@/out"}, "Error : can't open @/NOFILE.BIN \n", untouched},
+            {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", untouched},
+            {"one byte too long", {"@/in65533", "@/out"}, "Error : @/in65533 is larger than 65532 bytes\n", untouched},
+            {"64 KiB", {"@/in65536", "@/out"}, "Error : @/in65536 is larger than 65532 bytes\n", untouched},
+            {"longer than the buffer",
+             {"@/in70000", "@/out"},
+             "Error : @/in70000 is larger than 65532 bytes\n",
+             untouched},
+            {"output folder missing", {"@/in3", "@/missing/out"}, "Error when creating 92S file\n", untouched},
+            // No calculator holds a variable without a name: refused before anything is made.
+            {"output named .92s", {"@/in3", "@/.92s"}, "Error : @/.92s gives the variable no name\n", untouched},
+            {"output named .92s in a folder",
+             {"@/in3", "@/folder/.92s"},
+             "Error : @/folder/.92s gives the variable no name\n",
+             untouched},
+            {"output named .", {"@/in3", "@/."}, "Error : @/. gives the variable no name\n", untouched},
+            {"output a folder's path",
+             {"@/in3", "@/folder/"},
+             "Error : @/folder/ gives the variable no name\n",
+             untouched},
+            {"output named .92s, input missing",
+             {"@/NOFILE.BIN", "@/.92s"},
+             "Error : @/.92s gives the variable no name\n",
+             untouched},
+            {"full device", {"@/in3", "/dev/full"}, "Error when creating 92S file\n", untouched},
+        },
+        prepare_failures, "Error : can't open @/folder \n");
 }
 
 void prepare_lost(const TempDir& dir)
@@ -144,8 +151,8 @@ TEST(Varpak, AStandardOutputThatCannotBeWrittenIsAFailure)
 {
     if (foreign_programs())
         GTEST_SKIP() << "no /dev/full for a Windows program";
-    expect_lost_standard_output_reported(varpak(), {"@/in.bin", "@/OUT.92S"}, {"@/missing", "@/OUT.92S"},
-                                         prepare_lost, check_lost);
+    expect_lost_standard_output_reported(varpak(), {"@/in.bin", "@/OUT.92S"}, {"@/missing", "@/OUT.92S"}, prepare_lost,
+                                         check_lost);
 }
 
 // Drive letters, backslashes and drive-relative paths, as a Windows program is given them.
@@ -224,8 +231,7 @@ TEST(Varpak, InputBufferThatCannotBeAllocated)
         GTEST_SKIP() << "the sanitizer's, wine's or a static program's allocator ignores the preloaded malloc";
     TempDir dir;
     write_file(dir / "in", "abc");
-    const auto r = run(varpak(), {dir / "in", dir / "out"},
-                       failing_input_buffer());
+    const auto r = run(varpak(), {dir / "in", dir / "out"}, failing_input_buffer());
     EXPECT_EQ(r.out, banner + "Error : memory\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.path / "out"));
@@ -244,14 +250,14 @@ TEST(Varpak, EveryFailedReadWriteOrCloseIsReported)
 {
     if (foreign_programs() || strace_path().empty())
         GTEST_SKIP() << "needs strace and a native program";
-    const std::size_t injected = expect_faults_reported(
-        varpak(), {"@/in.bin", "@/OUT.92S"},
-        {
-            {"in.bin", "read", "EIO", banner + "Error : can't read @/in.bin\n", ""},
-            {"OUT.92S", "write", "ENOSPC", banner + "Error when creating 92S file\n", ""},
-            {"OUT.92S", "close", "EIO", banner + "Error when creating 92S file\n", ""},
-        },
-        prepare_sweep, "in.bin");
+    const std::size_t injected =
+        expect_faults_reported(varpak(), {"@/in.bin", "@/OUT.92S"},
+                               {
+                                   {"in.bin", "read", "EIO", banner + "Error : can't read @/in.bin\n", ""},
+                                   {"OUT.92S", "write", "ENOSPC", banner + "Error when creating 92S file\n", ""},
+                                   {"OUT.92S", "close", "EIO", banner + "Error when creating 92S file\n", ""},
+                               },
+                               prepare_sweep, "in.bin");
     EXPECT_GE(injected, 4u);
 }
 
