@@ -93,6 +93,24 @@ StartedConversion start_conversion(const char* input_path, const char* output_pa
     return run;
 }
 
+std::string start_failure_message(const StartedConversion& run, const char* input_path, const char* output_path)
+{
+    switch (run.outcome) {
+    case StartOutcome::cannot_open:
+        return std::string("Error : can't open ") + input_path + " \n";
+    case StartOutcome::no_memory:
+        return "Error : memory\n";
+    case StartOutcome::cannot_read:
+        return std::string("Error : can't read ") + input_path + "\n";
+    case StartOutcome::cannot_create:
+        return std::string("Error : can't open ") + output_path + " \n";
+    case StartOutcome::started:
+    case StartOutcome::refused:
+        break;
+    }
+    return "";
+}
+
 ReadImage refused_image(std::string reason)
 {
     return {std::move(reason), {}};

@@ -80,6 +80,11 @@ struct StartedConversion {
 StartedConversion start_conversion(const char* input_path, const char* output_path, unsigned char* (*obtain_buffer)(),
                                    ImageFault (*examine)(const unsigned char* buffer, std::size_t length));
 
+// What both converters print when the start failed before the header was examined: the input
+// that cannot be opened or read, the buffer that cannot be had, the output that cannot be created.
+// Empty for a started run and for a refused image, whose message is each converter's own.
+std::string start_failure_message(const StartedConversion& run, const char* input_path, const char* output_path);
+
 // A two-plane image of its own: height rows of width bytes in each plane, 8 pixels a byte.
 struct GrayscalePlanes {
     unsigned width = 0;  // bytes a plane row

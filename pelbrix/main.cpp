@@ -6,34 +6,17 @@
 #include "grayscale.hpp"
 #include "streams.hpp"
 
-static void print_start_failure(const StartedConversion& run, const char* input_path, const char* output_path)
+// The refused image's message; the start's other failures print alike in both converters.
+static void print_refusal(const StartedConversion& run, const char* input_path)
 {
     const unsigned width = run.image.width;
     const unsigned height = run.image.height;
-    switch (run.outcome) {
-    case StartOutcome::cannot_open:
-        std::printf("Error : can't open %s \n", input_path);
-        break;
-    case StartOutcome::no_memory:
-        std::printf("Error : memory\n");
-        break;
-    case StartOutcome::cannot_read:
-        std::printf("Error : can't read %s\n", input_path);
-        break;
-    case StartOutcome::cannot_create:
-        std::printf("Error : can't open %s \n", output_path);
-        break;
-    case StartOutcome::refused:
-        if (run.fault == ImageFault::no_header)
-            std::printf("Error : %s is too short\n", input_path);
-        else if (run.fault == ImageFault::too_large)
-            std::printf("Error : a %u x %u image does not fit in %zu bytes\n", width, height, input_buffer_size);
-        else
-            std::printf("Error : %s is too short for a %u x %u image\n", input_path, width, height);
-        break;
-    case StartOutcome::started:
-        break;
-    }
+    if (run.fault == ImageFault::no_header)
+        std::printf("Error : %s is too short\n", input_path);
+    else if (run.fault == ImageFault::too_large)
+        std::printf("Error : a %u x %u image does not fit in %zu bytes\n", width, height, input_buffer_size);
+    else
+        std::printf("Error : %s is too short for a %u x %u image\n", input_path, width, height);
 }
 
 int main(int argc, char** argv)
@@ -52,7 +35,10 @@ int main(int argc, char** argv)
 
     StartedConversion run = start_conversion(input_path, output_path, plain_input_buffer, grayscale_fault);
     if (run.outcome != StartOutcome::started) {
-        print_start_failure(run, input_path, output_path);
+        if (run.outcome == StartOutcome::refused)
+            print_refusal(run, input_path);
+        else
+            std::fputs(start_failure_message(run, input_path, output_path).c_str(), stdout);
         return 1;
     }
     std::printf("Size : %u x %u\n", unsigned{run.image.width}, unsigned{run.image.height});

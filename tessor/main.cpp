@@ -29,31 +29,16 @@ static unsigned char* guarded_input_buffer()
     return buffer;
 }
 
-static void print_start_failure(const StartedConversion& run, const char* input_path, const char* output_path)
+// The refused image's message; the start's other failures print alike in both converters (the
+// guarded allocation never comes back without a buffer).
+static void print_refusal(const StartedConversion& run, const char* input_path)
 {
-    switch (run.outcome) {
-    case StartOutcome::cannot_open:
-        std::printf("Error : can't open %s \n", input_path);
-        break;
-    case StartOutcome::no_memory:  // the guarded allocation never comes back with none
-    case StartOutcome::cannot_read:
-        std::printf("Error : can't read %s\n", input_path);
-        break;
-    case StartOutcome::cannot_create:
-        std::printf("Error : can't open %s \n", output_path);
-        break;
-    case StartOutcome::refused:
-        if (run.fault == ImageFault::no_header)
-            std::printf("Error : %s is too short\n", input_path);
-        else if (run.fault == ImageFault::wrong_size)
-            std::printf("Error : illegal size (Must be 240*128)\n");
-        else
-            std::printf("Error : %s is too short for a %u x %u image\n", input_path, tile_image_width,
-                        tile_image_height);
-        break;
-    case StartOutcome::started:
-        break;
-    }
+    if (run.fault == ImageFault::no_header)
+        std::printf("Error : %s is too short\n", input_path);
+    else if (run.fault == ImageFault::wrong_size)
+        std::printf("Error : illegal size (Must be 240*128)\n");
+    else
+        std::printf("Error : %s is too short for a %u x %u image\n", input_path, tile_image_width, tile_image_height);
 }
 
 int main(int argc, char** argv)
@@ -72,7 +57,10 @@ int main(int argc, char** argv)
 
     StartedConversion run = start_conversion(input_path, output_path, guarded_input_buffer, tile_image_fault);
     if (run.outcome != StartOutcome::started) {
-        print_start_failure(run, input_path, output_path);
+        if (run.outcome == StartOutcome::refused)
+            print_refusal(run, input_path);
+        else
+            std::fputs(start_failure_message(run, input_path, output_path).c_str(), stdout);
         return 1;
     }
     std::printf("Size : %u x %u\n", tile_image_width, tile_image_height);
