@@ -27,7 +27,8 @@ std::uint16_t byte_sum16(const unsigned char* data, std::size_t length);
 // bytes of it, zero-padded, with the last '.' among them turned into a zero.
 std::array<unsigned char, 8> name_field(const char* path);
 
-// "Www Mmm ddd hh:mm:ss yyyy": the 24 characters of the comment's date, day right-aligned in three.
+// "Www Mmm dd hh:mm:ss yyyy": the 24 characters of the comment's date, as ctime gives it (the day
+// of the month padded with a space).
 std::array<char, 24> date_text(const std::tm& local);
 
 // Everything around the data, for a data length of 0 to 65,532.
