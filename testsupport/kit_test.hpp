@@ -62,7 +62,7 @@ void write_file(const std::string& path, const Bytes& bytes);
 void write_file(const std::string& path, const std::string& text);
 Bytes random_bytes(std::size_t count, std::uint32_t seed);
 
-// A two-plane grayscale image file: header (width at byte 6, height at byte 7), plane 1, plane 2.
+// A two-plane image file: header (width at byte 6, height at byte 7), plane 1, plane 2.
 Bytes grayscale_file(unsigned width, unsigned height, const Bytes& plane1, const Bytes& plane2);
 
 // What a failing run leaves of an existing output file @/out.
