@@ -52,11 +52,26 @@ ImageFault grayscale_fault(const unsigned char* buffer, std::size_t length)
     return ImageFault::none;
 }
 
-StartedConversion start_conversion(const char* input_path, const char* output_path, unsigned char* (*obtain_buffer)(),
+// Creates the output, then the second one if there is one.
+static StartOutcome create_outputs(StartedConversion& run, const char* output_path, const char* second_path)
+{
+    if ((run.out = open_file(output_path, "wb")) == nullptr)
+        return StartOutcome::cannot_create;
+    if (second_path != nullptr && (run.second = open_file(second_path, "wb")) == nullptr)
+        return StartOutcome::cannot_create_second;
+    return StartOutcome::started;
+}
+
+StartedConversion start_conversion(const char* input_path, const char* output_path, const char* second_path,
+                                   unsigned char* (*obtain_buffer)(),
                                    ImageFault (*examine)(const unsigned char* buffer, std::size_t length))
 {
-    StartedConversion run{StartOutcome::started, load_grayscale_image(input_path, obtain_buffer), ImageFault::none,
-                          GrayscaleImage{}, nullptr};
+    StartedConversion run{StartOutcome::started,
+                          load_grayscale_image(input_path, obtain_buffer),
+                          ImageFault::none,
+                          GrayscaleImage{},
+                          nullptr,
+                          nullptr};
     switch (run.input.outcome) {
     case LoadOutcome::cannot_open:
         run.outcome = StartOutcome::cannot_open;
@@ -71,10 +86,8 @@ StartedConversion start_conversion(const char* input_path, const char* output_pa
         break;
     }
     const bool in_place = same_file(input_path, output_path);
-    if (!in_place && (run.out = open_file(output_path, "wb")) == nullptr) {
-        run.outcome = StartOutcome::cannot_create;
+    if (!in_place && (run.outcome = create_outputs(run, output_path, second_path)) != StartOutcome::started)
         return run;
-    }
 
     const unsigned char* buffer = run.input.buffer.get();
     run.fault = examine(buffer, run.input.length);
@@ -82,14 +95,15 @@ StartedConversion start_conversion(const char* input_path, const char* output_pa
     if (run.fault != ImageFault::no_header)
         run.image = grayscale_view(buffer);
     if (run.fault != ImageFault::none) {
-        if (run.out != nullptr)
-            std::fclose(run.out);
-        run.out = nullptr;
+        for (std::FILE* out : {run.out, run.second})
+            if (out != nullptr)
+                std::fclose(out);
+        run.out = run.second = nullptr;
         run.outcome = StartOutcome::refused;
         return run;
     }
-    if (in_place && (run.out = open_file(output_path, "wb")) == nullptr)
-        run.outcome = StartOutcome::cannot_create;
+    if (in_place)
+        run.outcome = create_outputs(run, output_path, second_path);
     return run;
 }
 
@@ -105,6 +119,7 @@ std::string start_failure_message(const StartedConversion& run, const char* inpu
     case StartOutcome::cannot_create:
         return std::string("Error : can't open ") + output_path + " \n";
     case StartOutcome::started:
+    case StartOutcome::cannot_create_second:
     case StartOutcome::refused:
         break;
     }

@@ -64,7 +64,7 @@ enum class ImageFault { none, no_header, too_large, too_short, wrong_size };
 ImageFault grayscale_fault(const unsigned char* buffer, std::size_t length);
 
 // How the first steps of a conversion ended.
-enum class StartOutcome { started, cannot_open, no_memory, cannot_read, cannot_create, refused };
+enum class StartOutcome { started, cannot_open, no_memory, cannot_read, cannot_create, cannot_create_second, refused };
 
 struct StartedConversion {
     StartOutcome outcome;
@@ -72,17 +72,20 @@ struct StartedConversion {
     ImageFault fault;      // refused: why
     GrayscaleImage image;  // started, and refused past the header: the view
     std::FILE* out;        // started: the output, created and empty
+    std::FILE* second;     // started with a second output: it too
 };
 
-// The first steps that pelbrix and tessor share: load input_path, create output_path, and only
-// then examine the header with examine, so a refused image leaves an empty output. An output that
-// is the input file itself would lose the image: it is created only once the header has passed.
-StartedConversion start_conversion(const char* input_path, const char* output_path, unsigned char* (*obtain_buffer)(),
+// The first steps that pelbrix and tessor share: load input_path, create output_path (and
+// second_path, unless null, beside it), and only then examine the header with examine, so a
+// refused image leaves empty outputs. An output that is the input file itself would lose the
+// image: the outputs are then created only once the header has passed.
+StartedConversion start_conversion(const char* input_path, const char* output_path, const char* second_path,
+                                   unsigned char* (*obtain_buffer)(),
                                    ImageFault (*examine)(const unsigned char* buffer, std::size_t length));
 
 // What both converters print when the start failed before the header was examined: the input
 // that cannot be opened or read, the buffer that cannot be had, the output that cannot be created.
-// Empty for a started run and for a refused image, whose message is each converter's own.
+// Empty for a started run, a refused image and a second output, whose messages are the converter's.
 std::string start_failure_message(const StartedConversion& run, const char* input_path, const char* output_path);
 
 // A two-plane image of its own: height rows of width bytes in each plane, 8 pixels a byte.

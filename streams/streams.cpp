@@ -152,6 +152,30 @@ bool same_file(const char* input_path, const char* output_path)
            std::filesystem::equivalent(input, file_path(output_path), error);
 }
 
+// Where creating a file by this name puts it: the path made absolute, a dangling link followed to
+// the name it points at, and the folders' links resolved.
+static std::filesystem::path creation_path(std::filesystem::path path, std::error_code& error)
+{
+    path = std::filesystem::absolute(path, error);
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)); hops++)
+        path = path.parent_path() / std::filesystem::read_symlink(path, error);
+    return std::filesystem::weakly_canonical(path, error);
+}
+
+bool same_target(const char* path, const char* other_path)
+{
+    std::error_code error;
+    const std::filesystem::path a = file_path(path), b = file_path(other_path);
+    const bool a_exists = std::filesystem::exists(a, error), b_exists = std::filesystem::exists(b, error);
+    if (a_exists && b_exists)
+        return std::filesystem::equivalent(a, b, error);
+    if (a_exists || b_exists)
+        return false;
+    std::error_code error_a, error_b;
+    const std::filesystem::path created_a = creation_path(a, error_a), created_b = creation_path(b, error_b);
+    return !error_a && !error_b && created_a == created_b;
+}
+
 int close_output(std::FILE* out)
 {
     // fclose can report success when an earlier buffered write already failed.

@@ -30,6 +30,10 @@ std::FILE* open_file(const char* path, const char* mode);
 // symbolic link: creating the output would then empty the input.
 bool same_file(const char* input_path, const char* output_path);
 
+// True when two names can reach one file: the same existing file by any path or link, or, where a
+// name does not exist yet, the same path once made absolute and its links resolved.
+bool same_target(const char* path, const char* other_path);
+
 // Flushes and closes an output: 0 when every earlier write, the flush and the close succeeded,
 // else the error number of the failure (EIO when the system gave none, as for a buffered write
 // that failed earlier and whose reason is gone).

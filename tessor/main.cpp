@@ -1,8 +1,11 @@
 // tessor: cuts a 240 x 128 two-plane image into 16 x 16 tiles and writes each distinct tile once,
-// as 64-byte records in the order the tiles first appear, left to right, top to bottom.
+// as 64-byte records in the order the tiles first appear, left to right, top to bottom; with
+// --map, also the map of which tile stands at each of the 120 places.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <string>
 #ifdef _WIN32
 #include <io.h>
 #endif
@@ -41,6 +44,50 @@ static void print_refusal(const StartedConversion& run, const char* input_path)
         std::printf("Error : %s is too short for a %u x %u image\n", input_path, tile_image_width, tile_image_height);
 }
 
+// Writes count records of size bytes and closes the file; false when a write or the close failed.
+static bool written_and_closed(std::FILE* out, const void* records, std::size_t size, std::size_t count)
+{
+    const bool written = std::fwrite(records, size, count, out) == count;
+    return close_output(out) == 0 && written;
+}
+
+// The command line: [--map MAP | --map=MAP] [--] input_file output_file.
+struct Arguments {
+    const char* map_path = nullptr;
+    const char* input_path = nullptr;
+    const char* output_path = nullptr;
+    std::string error;  // the message for a command line that tessor cannot take, or empty
+};
+
+static Arguments parse_arguments(int argc, char** argv)
+{
+    Arguments args;
+    int i = 1;
+    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; i++) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            i++;
+            break;
+        }
+        if (std::strncmp(argv[i], "--map=", 6) == 0)
+            args.map_path = argv[i] + 6;
+        else if (std::strcmp(argv[i], "--map") == 0 && i + 1 < argc)
+            args.map_path = argv[++i];
+        else if (std::strcmp(argv[i], "--map") == 0)
+            break;  // without its file: too few arguments
+        else {
+            args.error = std::string("Error : unknown option ") + argv[i];
+            return args;
+        }
+    }
+    if (argc - i < 2 || (args.map_path != nullptr && *args.map_path == '\0')) {
+        args.error = "Error : arguments";
+        return args;
+    }
+    args.input_path = argv[i];
+    args.output_path = argv[i + 1];
+    return args;
+}
+
 int main(int argc, char** argv)
 {
     open_standard_streams(print_lost_standard_output);
@@ -48,33 +95,45 @@ int main(int argc, char** argv)
     std::printf("Converting Dunmere BIN file to BIN file compatible with Tylorn...\n");
     std::printf("Don't use any compression & use only 2 plane !\n");
     std::printf("Usage: tessor input_file output_file\n");
-    if (argc <= 2) {
-        std::printf("Error : arguments\n");
+    const Arguments args = parse_arguments(argc, argv);
+    if (!args.error.empty()) {
+        std::printf("%s\n", args.error.c_str());
         return 1;
     }
-    const char* input_path = argv[1];
-    const char* output_path = argv[2];
+    const char* map_path = args.map_path;
+    if (map_path != nullptr && (same_target(map_path, args.input_path) || same_target(map_path, args.output_path))) {
+        std::printf("Error : the map %s is the input or the output file\n", map_path);
+        return 1;
+    }
 
-    StartedConversion run = start_conversion(input_path, output_path, guarded_input_buffer, tile_image_fault);
+    StartedConversion run =
+        start_conversion(args.input_path, args.output_path, map_path, guarded_input_buffer, tile_image_fault);
     if (run.outcome != StartOutcome::started) {
         if (run.outcome == StartOutcome::refused)
-            print_refusal(run, input_path);
+            print_refusal(run, args.input_path);
+        else if (run.outcome == StartOutcome::cannot_create_second)
+            std::printf("Error : can't write %s\n", map_path);
         else
-            std::fputs(start_failure_message(run, input_path, output_path).c_str(), stdout);
+            std::fputs(start_failure_message(run, args.input_path, args.output_path).c_str(), stdout);
         return 1;
     }
     std::printf("Size : %u x %u\n", tile_image_width, tile_image_height);
 
-    for (unsigned ty = 0; ty < tiles_down; ty++)
-        for (unsigned tx = 0; tx < tiles_across; tx++)
-            add_tile(tile_table, cut_tile(run.image, tx, ty));
+    unsigned char map[tiles_down * tiles_across];  // the tile at each place: 8 rows of 15
+    for (unsigned k = 0; k < tiles_down * tiles_across; k++) {
+        const TileRecord tile = cut_tile(run.image, k % tiles_across, k / tiles_across);
+        add_tile(tile_table, tile);
+        map[k] = static_cast<unsigned char>(tile_index(tile_table, tile));
+    }
     std::printf("%u tiles.\n", static_cast<unsigned>(tile_table.count));
 
-    const bool written =
-        std::fwrite(tile_table.records, sizeof(TileRecord), tile_table.count, run.out) == tile_table.count;
     run.input.buffer.reset();
-    if (close_output(run.out) != 0 || !written) {
-        std::printf("Error : can't write %s\n", output_path);
+    if (!written_and_closed(run.out, tile_table.records, sizeof(TileRecord), tile_table.count)) {
+        std::printf("Error : can't write %s\n", args.output_path);
+        return 1;
+    }
+    if (map_path != nullptr && !written_and_closed(run.second, map, 1, sizeof map)) {
+        std::printf("Error : can't write %s\n", map_path);
         return 1;
     }
     std::printf("Done !\n");

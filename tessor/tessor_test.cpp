@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -115,11 +117,30 @@ TEST(Tessor, KeepsEachDistinctTileOnceInOrderOfFirstAppearance)
             image[i] = 0xC3;
         image.insert(image.end(), 5000, 0x77);
         write_file(dir / "in.bin", image);
-        const auto r = run(tessor(), {dir / "in.bin", dir / "tiles.bin", "ignored"});
-        EXPECT_EQ(r.out, banner + "Size : 30 x 128\n" + std::to_string(c.expected.size()) + " tiles.\nDone !\n")
-            << c.what;
-        EXPECT_EQ(r.status, 0) << c.what;
-        EXPECT_EQ(read_file(dir / "tiles.bin"), records(c.expected)) << c.what;
+        // The map: at each place, where that place's tile stands in the expected records.
+        Bytes map;
+        for (unsigned k = 0; k < 120; k++)
+            map.push_back(static_cast<unsigned char>(std::find(c.expected.begin(), c.expected.end(), c.tile_at(k)) -
+                                                     c.expected.begin()));
+        const std::vector<std::vector<std::string>> command_lines = {
+            {dir / "in.bin", dir / "tiles.bin", "ignored"},
+            {"--map", dir / "map.bin", dir / "in.bin", dir / "tiles.bin"},
+            {"--map=" + dir / "map.bin", "--", dir / "in.bin", dir / "tiles.bin"},
+        };
+        for (const auto& args : command_lines) {
+            std::filesystem::remove(dir.path / "map.bin");
+            const auto r = run(tessor(), args);
+            const std::string what = std::string(c.what) + ", " + args[0];
+            EXPECT_EQ(r.out, banner + "Size : 30 x 128\n" + std::to_string(c.expected.size()) + " tiles.\nDone !\n")
+                << what;
+            EXPECT_EQ(r.status, 0) << what;
+            EXPECT_EQ(read_file(dir / "tiles.bin"), records(c.expected)) << what;
+            if (args[0] != dir / "in.bin") {
+                EXPECT_EQ(read_file(dir / "map.bin"), map) << what;
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(dir.path / "map.bin")) << what;
+            }
+        }
     }
 }
 
@@ -164,6 +185,83 @@ TEST(Tessor, FailuresPrintOneLineAndExitWithStatusOne)
         prepare_failures, "Error : can't open @/folder \n");
 }
 
+// The map is created with the output and is an output like it: a map that is the input or the
+// output is refused before anything is made, and one that cannot be written is a failure.
+TEST(Tessor, MapFailuresAreReportedAndTheMapIsNeverAnotherFile)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "no /dev/full or symbolic links for a Windows program";
+    const std::string before = "previous contents";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+        std::string out;  // @/out afterwards
+        const char* map;  // @/map afterwards; null: it does not exist
+    };
+    const std::string size = "Size : 30 x 128\n1 tiles.\n";
+    const Case cases[] = {
+        {"map is the input",
+         {"--map", "@/good", "@/good", "@/out"},
+         "Error : the map @/good is the input or the output file\n",
+         before,
+         nullptr},
+        {"map is the output",
+         {"--map=@/out", "@/good", "@/out"},
+         "Error : the map @/out is the input or the output file\n",
+         before,
+         nullptr},
+        {"map a link to the output",
+         {"--map", "@/link", "@/good", "@/out"},
+         "Error : the map @/link is the input or the output file\n",
+         before,
+         nullptr},
+        {"map the output by another spelling, neither there yet",
+         {"--map", "@/./map", "@/good", "@/map"},
+         "Error : the map @/./map is the input or the output file\n",
+         before,
+         nullptr},
+        {"map a dangling link to the new output",
+         {"--map", "@/dangling", "@/good", "@/map"},
+         "Error : the map @/dangling is the input or the output file\n",
+         before,
+         nullptr},
+        {"map in a missing folder",
+         {"--map", "@/none/map", "@/good", "@/out"},
+         "Error : can't write @/none/map\n",
+         "",
+         nullptr},
+        {"map on a full device",
+         {"--map", "/dev/full", "@/good", "@/out"},
+         size + "Error : can't write /dev/full\n",
+         std::string(64, '\0'),
+         nullptr},
+        {"refused image", {"--map", "@/map", "@/seven", "@/out"}, "Error : @/seven is too short\n", "", ""},
+        {"unknown option", {"--mop", "@/map", "@/good", "@/out"}, "Error : unknown option --mop\n", before, nullptr},
+        {"--map without its file", {"--map"}, "Error : arguments\n", before, nullptr},
+        {"--map and one file", {"--map", "@/map", "@/good"}, "Error : arguments\n", before, nullptr},
+        {"--map with an empty name", {"--map=", "@/good", "@/out"}, "Error : arguments\n", before, nullptr},
+        {"-- ends the options", {"--", "--map=@/good", "@/out"}, "Error : can't open --map=@/good \n", before, nullptr},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / "good", grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0)));
+        write_file(dir / "seven", Bytes(7, 0));
+        write_file(dir / "out", before);
+        std::filesystem::create_symlink(dir.path / "out", dir.path / "link");
+        std::filesystem::create_symlink("map", dir.path / "dangling");
+        const auto r = run(tessor(), in_dir(c.args, dir));
+        EXPECT_EQ(r.out, banner + in_dir(c.message, dir)) << c.what;
+        EXPECT_EQ(r.status, 1) << c.what;
+        const Bytes out = read_file(dir / "out");
+        EXPECT_EQ(std::string(out.begin(), out.end()), c.out) << c.what;
+        EXPECT_EQ(std::filesystem::exists(dir.path / "map"), c.map != nullptr) << c.what;
+        if (c.map != nullptr && std::filesystem::exists(dir.path / "map")) {
+            EXPECT_EQ(read_file(dir / "map"), Bytes(c.map, c.map + std::strlen(c.map))) << c.what;
+        }
+    }
+}
+
 TEST(Tessor, ARefusedImageThatIsAlsoTheOutputIsLeftAsItWas)
 {
     const Bytes good = grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0));
@@ -186,6 +284,14 @@ TEST(Tessor, CutsAnImageOntoItself)
     EXPECT_EQ(r.out, banner + "Size : 30 x 128\n1 tiles.\nDone !\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(dir / "room"), records({a}));
+
+    write_file(dir / "room2", tiled_image([&](unsigned k) { return k < 60 ? a : Tile{}; }));
+    const auto r2 = run(tessor(), {"--map", dir / "map", dir / "room2", dir / "room2"});
+    EXPECT_EQ(r2.out, banner + "Size : 30 x 128\n2 tiles.\nDone !\n");
+    EXPECT_EQ(read_file(dir / "room2"), records({a, Tile{}}));
+    Bytes map(120, 0);
+    std::fill(map.begin() + 60, map.end(), 1);
+    EXPECT_EQ(read_file(dir / "map"), map);
 }
 
 void prepare_room(const TempDir& dir)
@@ -242,7 +348,15 @@ TEST(Tessor, EveryFailedReadWriteOrCloseIsReported)
             {"tiles.bin", "close", "EIO", converted + "Error : can't write @/tiles.bin\n", ""},
         },
         prepare_sweep, "in.bin");
+    const std::size_t on_the_map =
+        expect_faults_reported(tessor(), {"--map", "@/map.bin", "@/in.bin", "@/tiles.bin"},
+                               {
+                                   {"map.bin", "write", "ENOSPC", converted + "Error : can't write @/map.bin\n", ""},
+                                   {"map.bin", "close", "EIO", converted + "Error : can't write @/map.bin\n", ""},
+                               },
+                               prepare_sweep, "in.bin");
     EXPECT_GE(injected, 4u);
+    EXPECT_GE(on_the_map, 2u);
 }
 
 // Names outside the console's code page: on Windows, the program opens those files, never a

@@ -44,6 +44,14 @@ void add_tile(TileTable& table, TileRecord tile)
     table.records[table.count++] = tile;
 }
 
+std::uint32_t tile_index(const TileTable& table, TileRecord tile)
+{
+    std::uint32_t i = 0;
+    while (i + 1 < table.count && !same_tile(table.records[i], tile))
+        i++;
+    return i;
+}
+
 ReadImage read_tile_set(const unsigned char* data, std::size_t length)
 {
     const std::size_t tiles = length / tile_record_size;

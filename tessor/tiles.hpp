@@ -38,6 +38,9 @@ bool same_tile(TileRecord a, TileRecord b);
 // Appends the tile unless an equal one is in the table already.
 void add_tile(TileTable& table, TileRecord tile);
 
+// The index of the first record in the table equal to the tile, which the table holds.
+std::uint32_t tile_index(const TileTable& table, TileRecord tile);
+
 // A tile set shown as a picture: its 1 to 256 records laid out tiles_across a row, as they stood
 // in the image, the cells after the last tile white.
 ReadImage read_tile_set(const unsigned char* data, std::size_t length);
