@@ -1,6 +1,7 @@
 // graypng run end to end in a temp folder, with ImageMagick making and reading the PNGs and
 // pngcheck checking every PNG that graypng writes; then through pelbrix and tessor.
 #include "kit_test.hpp"
+#include "test_pictures.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -9,142 +10,6 @@
 #include <random>
 
 namespace {
-
-std::string graypng()
-{
-    return program("graypng", GRAYPNG_PATH);
-}
-
-bool have_peers()
-{
-    return std::string(IMAGEMAGICK) != "" && std::string(PNGCHECK) != "";
-}
-
-#define NEEDS_PEERS()                                                                                                  \
-    if (!have_peers())                                                                                                 \
-    GTEST_SKIP() << "needs ImageMagick (convert-im6.q16) and pngcheck"
-
-// A picture of shades (0 white, 1 light gray, 2 dark gray, 3 black), rows from the top.
-struct Picture {
-    unsigned width, height;
-    Bytes shades;
-};
-
-unsigned char level(unsigned char shade)
-{
-    return static_cast<unsigned char>(255 - 85 * shade);
-}
-
-Picture random_picture(unsigned width, unsigned height, std::uint32_t seed, unsigned shades = 4)
-{
-    std::mt19937 generator(seed);
-    Picture p{width, height, Bytes(static_cast<std::size_t>(width) * height)};
-    for (auto& s : p.shades)
-        s = static_cast<unsigned char>(shades == 4 ? generator() % 4 : generator() % 2 * 3);
-    return p;
-}
-
-// The gray levels as ImageMagick reads them: a PGM with 255, 170, 85 and 0.
-void write_pgm(const std::string& path, const Picture& p)
-{
-    const std::string head = "P5\n" + std::to_string(p.width) + " " + std::to_string(p.height) + "\n255\n";
-    Bytes file(head.begin(), head.end());
-    for (unsigned char s : p.shades)
-        file.push_back(level(s));
-    write_file(path, file);
-}
-
-// The same picture with every white pixel transparent black: the alpha decides, not the colour.
-void write_pam_with_alpha(const std::string& path, const Picture& p)
-{
-    const std::string head = "P7\nWIDTH " + std::to_string(p.width) + "\nHEIGHT " + std::to_string(p.height) +
-                             "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-    Bytes file(head.begin(), head.end());
-    for (unsigned char s : p.shades) {
-        const unsigned char l = level(s);
-        if (s == 0)
-            file.insert(file.end(), {0, 0, 0, 0});
-        else
-            file.insert(file.end(), {l, l, l, 255});
-    }
-    write_file(path, file);
-}
-
-void magick(const std::vector<std::string>& args)
-{
-    const RunResult r = run_native(IMAGEMAGICK, args);
-    ASSERT_EQ(r.status, 0) << r.err;
-}
-
-// The picture as a PNG that ImageMagick makes from its PGM (written beside it); format picks
-// the encoding.
-void write_png(const std::string& png, const Picture& p, const std::string& format = "PNG:")
-{
-    write_pgm(png + ".pgm", p);
-    magick({png + ".pgm", format + png});
-}
-
-// The PNG's pixels as 8-bit gray levels, read by ImageMagick.
-Bytes levels_of(const std::string& png)
-{
-    const RunResult r = run_native(IMAGEMAGICK, {png, "-depth", "8", "gray:-"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    return Bytes(r.out.begin(), r.out.end());
-}
-
-Bytes levels(const Picture& p)
-{
-    Bytes l;
-    for (unsigned char s : p.shades)
-        l.push_back(level(s));
-    return l;
-}
-
-// What graypng writes must be a clean PNG: 2-bit grayscale, not interlaced.
-void expect_clean_png(const std::string& png, unsigned width, unsigned height)
-{
-    const RunResult check = run_native(PNGCHECK, {png});
-    EXPECT_EQ(check.status, 0) << check.out;
-    const Bytes bytes = read_file(png);
-    ASSERT_GE(bytes.size(), 33u);
-    const Bytes ihdr(bytes.begin() + 16, bytes.begin() + 29);
-    // clang-format off
-    const Bytes expected = {
-        static_cast<unsigned char>(width >> 24), static_cast<unsigned char>(width >> 16),
-        static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width),  // width
-        static_cast<unsigned char>(height >> 24), static_cast<unsigned char>(height >> 16),
-        static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height),  // height
-        2,  // bit depth
-        0,  // colour type: grayscale
-        0, 0,  // compression, filter
-        0,  // no interlace
-    };
-    // clang-format on
-    EXPECT_EQ(ihdr, expected) << png;
-}
-
-// The two-plane file of a picture: plane 1 the light bits, plane 2 the dark ones, padded white.
-Bytes two_plane_of(const Picture& p, bool light_first = true)
-{
-    const unsigned w = (p.width + 7) / 8;
-    Bytes light(static_cast<std::size_t>(w) * p.height), dark(light.size());
-    for (unsigned y = 0; y < p.height; y++)
-        for (unsigned x = 0; x < p.width; x++) {
-            const unsigned char s = p.shades[y * p.width + x];
-            const unsigned bit = 0x80u >> (x % 8);
-            if (s & 1)
-                light[y * w + x / 8] |= static_cast<unsigned char>(bit);
-            if (s & 2)
-                dark[y * w + x / 8] |= static_cast<unsigned char>(bit);
-        }
-    return grayscale_file(w, p.height, light_first ? light : dark, light_first ? dark : light);
-}
-
-Bytes without_maker(Bytes file)
-{
-    std::fill(file.begin(), file.begin() + 6, 0);  // grayscale_file puts a maker's mark there
-    return file;
-}
 
 struct Encoding {
     const char* what;
@@ -358,24 +223,6 @@ TEST(Graypng, HelpAndVersion)
     EXPECT_EQ(version.out, "graypng 1.0.0\n");
 }
 
-void put_be32(unsigned char* at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; i++)
-        at[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
-}
-
-// A chunk: length, type, data, and the checksum of type and data.
-Bytes chunk(const std::string& type, const Bytes& data)
-{
-    Bytes c(12 + data.size());
-    put_be32(c.data(), static_cast<std::uint32_t>(data.size()));
-    std::copy(type.begin(), type.end(), c.begin() + 4);
-    std::copy(data.begin(), data.end(), c.begin() + 8);
-    put_be32(c.data() + 8 + data.size(),
-             static_cast<std::uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(4 + data.size()))));
-    return c;
-}
-
 // A valid PNG with a chunk put in after its header chunk.
 Bytes with_chunk(const Bytes& png, const Bytes& extra)
 {
@@ -390,6 +237,10 @@ const std::string usage = "Usage: graypng import [--plane1=light|dark] INPUT.png
                           "       graypng export [--plane1=light|dark] INPUT OUTPUT.png\n"
                           "       graypng sprite [--plane1=light|dark] INPUT OUTPUT.png\n"
                           "       graypng tiles  [--plane1=light|dark] INPUT OUTPUT.png\n"
+                          "       graypng level  [--plane1=light|dark] [--map-entry=1|2] [--map-base=N] "
+                          "[--tiles-from=SET] INPUT.png TILES MAP\n"
+                          "       graypng screen [--plane1=light|dark] [--columns=N] [--map-entry=1|2] [--map-base=N] "
+                          "TILES MAP OUTPUT.png\n"
                           "       graypng --help | --version\n";
 
 // The refused files, made once: ImageMagick's PNGs, then broken copies of a good one.
@@ -425,24 +276,8 @@ std::vector<std::pair<std::string, Bytes>> refused_files()
     files.emplace_back("longtext.png", with_chunk(good, chunk("tEXt", long_text)));
     // Past every limit but the format's own: a whole white PNG 65,537 wide, and the header of the
     // largest a PNG can be.
-    const auto gray8_png = [&good](std::uint32_t width, std::uint32_t height, const Bytes& rows) {
-        Bytes ihdr(13, 0);
-        put_be32(ihdr.data(), width);
-        put_be32(ihdr.data() + 4, height);
-        ihdr[8] = 8;  // bit depth 8, gray, no interlace
-        Bytes png(good.begin(), good.begin() + 8);
-        std::vector<Bytes> chunks = {chunk("IHDR", ihdr)};
-        if (!rows.empty()) {
-            uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
-            Bytes packed(packed_size);
-            compress(packed.data(), &packed_size, rows.data(), static_cast<uLong>(rows.size()));
-            packed.resize(packed_size);
-            chunks.push_back(chunk("IDAT", packed));
-        }
-        chunks.push_back(chunk("IEND", {}));
-        for (const Bytes& c : chunks)
-            png.insert(png.end(), c.begin(), c.end());
-        return png;
+    const auto gray8_png = [](std::uint32_t width, std::uint32_t height, const Bytes& rows) {
+        return gray8_png_of_rows(width, height, rows);
     };
     Bytes white_row(1 + 65537, 0xFF);
     white_row[0] = 0;  // filter: none

@@ -1,36 +1,78 @@
-// graypng: brings PNG pictures in as the kit's two-plane images, and shows two-plane images, big
-// sprites and tile sets as PNG. Silent on success; each error is one line on standard error.
-// The whole input is read and checked before the output is created.
+// graypng: brings PNG pictures in as the kit's two-plane images and levels, and shows two-plane
+// images, big sprites, tile sets and maps as PNG. Silent on success; each error is one line on
+// standard error. The whole input is read and checked before any output is created.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "level.hpp"
 #include "png.hpp"
 #include "shades.hpp"
 #include "streams.hpp"
 
-// A command: what it reads and, but for import (which decodes a PNG), the file's reader.
-struct Command {
-    const char* name;
-    const char* files;    // its usage's file names
-    const char* summary;  // its line of --help
-    ReadImage (*reader)(const unsigned char* data, std::size_t length);
-    std::size_t limit;  // the most bytes the reader looks at
-    const char* kind;   // a file that is exactly its records, else null: it may go on after them
+// The options a command takes, beside --plane1, which they all take.
+enum Option : unsigned { takes_map_entry = 1, takes_map_base = 2, takes_tiles_from = 4, takes_columns = 8 };
+
+struct CommandLine;
+
+// What a command made: its outputs' names and bytes, or the file and the reason it failed.
+struct Made {
+    std::vector<std::pair<const char*, Bytes>> outputs;
+    const char* file = nullptr;
+    std::string refusal;
 };
 
+struct Command {
+    const char* name;
+    const char* arguments;  // its usage after [--plane1=light|dark]
+    const char* summary;    // its line of --help
+    const char* takes;      // its files, as a command line without them is told
+    unsigned files;         // inputs, then outputs
+    unsigned options;
+    Made (*make)(const CommandLine& line);
+    // For the commands that show a file of the kit: its reader, the most bytes it looks at, and,
+    // for a file that is exactly its records, what it is called.
+    ReadImage (*reader)(const unsigned char* data, std::size_t length);
+    std::size_t limit;
+    const char* kind;
+};
+
+struct CommandLine {
+    const Command* command = nullptr;  // null for --help and --version
+    const char* text = nullptr;        // what --help or --version prints
+    Plane1 plane1 = Plane1::light;
+    MapLayout layout;
+    const char* tiles_from = nullptr;
+    std::vector<const char*> files;
+    std::string error;  // what is wrong with it, or empty
+};
+
+static Made run_import(const CommandLine& line);
+static Made run_show(const CommandLine& line);
+static Made run_level(const CommandLine& line);
+static Made run_screen(const CommandLine& line);
+
+static const char two[] = "an input file and an output file";
 static const Command commands[] = {
-    {"import", "INPUT.png OUTPUT", "PNG -> two-plane grayscale image (what pelbrix and tessor read)", nullptr, 0,
-     nullptr},
-    {"export", "INPUT OUTPUT.png", "two-plane grayscale image -> PNG", read_grayscale_file, max_grayscale_file,
-     nullptr},
-    {"sprite", "INPUT OUTPUT.png", "pelbrix's big sprite -> PNG", read_big_sprite, max_big_sprite_file, "big sprite"},
-    {"tiles", "INPUT OUTPUT.png", "tessor's tile set -> PNG, 15 tiles a row", read_tile_set, max_tile_set_file,
-     "tile set"},
+    {"import", "INPUT.png OUTPUT", "PNG -> two-plane grayscale image (what pelbrix and tessor read)", two, 2, 0,
+     run_import, nullptr, 0, nullptr},
+    {"export", "INPUT OUTPUT.png", "two-plane grayscale image -> PNG", two, 2, 0, run_show, read_grayscale_file,
+     max_grayscale_file, nullptr},
+    {"sprite", "INPUT OUTPUT.png", "pelbrix's big sprite -> PNG", two, 2, 0, run_show, read_big_sprite,
+     max_big_sprite_file, "big sprite"},
+    {"tiles", "INPUT OUTPUT.png", "tessor's tile set -> PNG, 15 tiles a row", two, 2, 0, run_show, read_tile_set,
+     max_tile_set_file, "tile set"},
+    {"level", "[--map-entry=1|2] [--map-base=N] [--tiles-from=SET] INPUT.png TILES MAP",
+     "PNG of any size -> tile set and map, each distinct 16 x 16 tile once", "a PNG, a tile file and a map", 3,
+     takes_map_entry | takes_map_base | takes_tiles_from, run_level, nullptr, 0, nullptr},
+    {"screen", "[--columns=N] [--map-entry=1|2] [--map-base=N] TILES MAP OUTPUT.png",
+     "tile set and map -> PNG, the picture the map draws", "a tile file, a map and a PNG", 3,
+     takes_columns | takes_map_entry | takes_map_base, run_screen, nullptr, 0, nullptr},
 };
 
 static std::string usage()
@@ -38,7 +80,7 @@ static std::string usage()
     std::string text;
     for (const Command& c : commands)
         text += std::string(text.empty() ? "Usage: " : "       ") + "graypng " + c.name +
-                std::string(6 - std::strlen(c.name), ' ') + " [--plane1=light|dark] " + c.files + "\n";
+                std::string(6 - std::strlen(c.name), ' ') + " [--plane1=light|dark] " + c.arguments + "\n";
     return text + "       graypng --help | --version\n";
 }
 
@@ -50,17 +92,64 @@ static std::string help()
     return text + "\n"
                   "Shades: white, light gray, dark gray and black are PNG levels 255, 170, 85 and 0;\n"
                   "a pixel's shade is its light bit + 2 x its dark bit. --plane1 says which plane comes\n"
-                  "first in the file: light (the default) or dark.\n";
+                  "first in the file: light (the default) or dark. A map is rows of tile indices plus\n"
+                  "--map-base, in 1-byte or 2-byte entries (--map-entry, high byte first), 15 a row\n"
+                  "for screen unless --columns says otherwise.\n";
 }
 
-struct CommandLine {
-    const Command* command = nullptr;  // null for --help and --version
-    const char* text = nullptr;        // what --help or --version prints
-    Plane1 plane1 = Plane1::light;
-    const char* input = nullptr;
-    const char* output = nullptr;
-    std::string error;  // what is wrong with it, or empty
-};
+// The whole number from low to high that text is, or -1.
+static long whole_number(const std::string& text, long low, long high)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const long value = std::atol(text.c_str());
+    return value >= low && value <= high ? value : -1;
+}
+
+// One option word of the command line: false, with line.error set, when it cannot be taken.
+static bool take_option(CommandLine& line, const std::string& word, char* argument)
+{
+    struct Numeric {
+        const char* prefix;
+        Option option;
+        long low, high;
+        unsigned MapLayout::*field;
+        const char* rule;
+    };
+    static const Numeric numerics[] = {
+        {"--map-entry=", takes_map_entry, 1, 2, &MapLayout::entry_size, "1 or 2"},
+        {"--map-base=", takes_map_base, 0, 65535, &MapLayout::base, "a whole number from 0 to 65535"},
+        {"--columns=", takes_columns, 1, max_map_cells, &MapLayout::columns, "a whole number from 1 to 1024"},
+    };
+    const unsigned accepted = line.command->options;
+    if (word.rfind("--plane1=", 0) == 0) {
+        const std::string value = word.substr(9);
+        if (value != "light" && value != "dark") {
+            line.error = "--plane1 is light or dark, not '" + value + "'";
+            return false;
+        }
+        line.plane1 = value == "light" ? Plane1::light : Plane1::dark;
+        return true;
+    }
+    for (const Numeric& n : numerics) {
+        if (word.rfind(n.prefix, 0) != 0 || !(accepted & n.option))
+            continue;
+        const std::string value = word.substr(std::strlen(n.prefix));
+        const long number = whole_number(value, n.low, n.high);
+        if (number < 0) {
+            line.error = std::string(n.prefix, std::strlen(n.prefix) - 1) + " is " + n.rule + ", not '" + value + "'";
+            return false;
+        }
+        line.layout.*n.field = static_cast<unsigned>(number);
+        return true;
+    }
+    if (word.rfind("--tiles-from=", 0) == 0 && (accepted & takes_tiles_from) && word.size() > 13) {
+        line.tiles_from = argument + 13;
+        return true;
+    }
+    line.error = "unknown option '" + word + "'";
+    return false;
+}
 
 static CommandLine parse_command_line(int argc, char** argv)
 {
@@ -84,32 +173,20 @@ static CommandLine parse_command_line(int argc, char** argv)
         line.error = "unknown command '" + name + "'";
         return line;
     }
-    std::vector<const char*> files;
     bool options = true;
     for (int i = 2; i < argc; i++) {
         const std::string word = argv[i];
         if (options && word == "--")
             options = false;
-        else if (options && word.rfind("--plane1=", 0) == 0) {
-            const std::string value = word.substr(9);
-            if (value != "light" && value != "dark") {
-                line.error = "--plane1 is light or dark, not '" + value + "'";
+        else if (options && word.size() > 1 && word[0] == '-') {
+            if (!take_option(line, word, argv[i]))
                 return line;
-            }
-            line.plane1 = value == "light" ? Plane1::light : Plane1::dark;
-        } else if (options && word.size() > 1 && word[0] == '-') {
-            line.error = "unknown option '" + word + "'";
-            return line;
         } else {
-            files.push_back(argv[i]);
+            line.files.push_back(argv[i]);
         }
     }
-    if (files.size() != 2) {
-        line.error = name + " takes an input file and an output file";
-        return line;
-    }
-    line.input = files[0];
-    line.output = files[1];
+    if (line.files.size() != line.command->files)
+        line.error = name + " takes " + line.command->takes;
     return line;
 }
 
@@ -124,42 +201,152 @@ static void report_lost_standard_output(int error)
     fail("standard output", std::strerror(error));
 }
 
-// What a command made of its input: the output's bytes, or the file and the reason it failed.
-struct Made {
-    Bytes bytes;
-    const char* file = nullptr;
-    std::string refusal;
-};
-
-static Made import_png(std::FILE* in, const CommandLine& line)
+static Made refused(const char* file, std::string reason)
 {
-    const DecodedPng png = decode_png(in);
-    if (!png.refusal.empty())
-        return {{}, line.input, png.refusal};
-    return {grayscale_file(planes_from_rgba(png.rgba.data(), png.width, png.height, line.plane1)), nullptr, ""};
+    Made made;
+    made.file = file;
+    made.refusal = std::move(reason);
+    return made;
 }
 
-static Made show_as_png(std::FILE* in, const CommandLine& line)
+// Up to limit + 1 bytes of the file, so that a longer file shows; the system's reason it cannot
+// be read, or empty.
+static std::string read_input(const char* path, std::size_t limit, Bytes& data)
 {
-    const Command& c = *line.command;
-    // Up to one byte past the limit, so that a longer file shows.
-    Bytes data(c.limit + 1);
+    std::FILE* in = open_file(path, "rb");
+    if (in == nullptr)
+        return std::strerror(errno);
+    data.resize(limit + 1);
     errno = 0;
     data.resize(std::fread(data.data(), 1, data.size(), in));
-    if (std::ferror(in))
-        return {{}, line.input, std::strerror(errno != 0 ? errno : EIO)};
+    const int error = std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
+    std::fclose(in);
+    return error != 0 ? std::strerror(error) : "";
+}
+
+static Made encoded(const char* output, const GrayscalePlanes& image, Plane1 plane1)
+{
+    EncodedPng png = encode_gray2_png(gray2_rows(image, plane1), 8 * image.width, image.height);
+    if (!png.refusal.empty())
+        return refused(output, png.refusal);
+    Made made;
+    made.outputs.emplace_back(output, std::move(png.bytes));
+    return made;
+}
+
+static Made run_import(const CommandLine& line)
+{
+    std::FILE* in = open_file(line.files[0], "rb");
+    if (in == nullptr)
+        return refused(line.files[0], std::strerror(errno));
+    const DecodedPng png = decode_png(in);
+    std::fclose(in);
+    if (!png.refusal.empty())
+        return refused(line.files[0], png.refusal);
+    Made made;
+    made.outputs.emplace_back(line.files[1],
+                              grayscale_file(planes_from_rgba(png.rgba.data(), png.width, png.height, line.plane1)));
+    return made;
+}
+
+static Made run_show(const CommandLine& line)
+{
+    const Command& c = *line.command;
+    Bytes data;
+    const std::string unread = read_input(line.files[0], c.limit, data);
+    if (!unread.empty())
+        return refused(line.files[0], unread);
     if (data.size() > c.limit && c.kind != nullptr)
-        return {{},
-                line.input,
-                "the file has more than " + std::to_string(c.limit) + " bytes, more than any " + c.kind + " has"};
+        return refused(line.files[0], "the file has more than " + std::to_string(c.limit) + " bytes, more than any " +
+                                          c.kind + " has");
     data.resize(std::min(data.size(), c.limit));
     const ReadImage file = c.reader(data.data(), data.size());
     if (!file.refusal.empty())
-        return {{}, line.input, file.refusal};
-    EncodedPng png = encode_gray2_png(gray2_rows(file.image, line.plane1), 8 * file.image.width, file.image.height);
-    if (!png.refusal.empty())
-        return {{}, line.output, png.refusal};
-    return {std::move(png.bytes), nullptr, ""};
+        return refused(line.files[0], file.refusal);
+    return encoded(line.files[1], file.image, line.plane1);
+}
+
+// A tile file's records, at most as many as a map entry can name.
+static std::string read_tile_file(const char* path, Bytes& tiles)
+{
+    const std::string unread = read_input(path, max_map_tile_file, tiles);
+    if (!unread.empty())
+        return unread;
+    if (tiles.size() > max_map_tile_file)
+        return "the file has more than " + std::to_string(max_map_tile_file) + " bytes, more tiles than a map can name";
+    if (tiles.size() % tile_record_size != 0)
+        return "the file has " + bytes_text(tiles.size()) + ", not a whole number of 64-byte tiles";
+    return "";
+}
+
+static Made run_level(const CommandLine& line)
+{
+    Bytes first_tiles;
+    if (line.tiles_from != nullptr) {
+        const std::string refusal = read_tile_file(line.tiles_from, first_tiles);
+        if (!refusal.empty())
+            return refused(line.tiles_from, refusal);
+    }
+    std::FILE* in = open_file(line.files[0], "rb");
+    if (in == nullptr)
+        return refused(line.files[0], std::strerror(errno));
+    Level level = make_level(in, first_tiles, line.tiles_from != nullptr,
+                             LevelOptions{line.plane1, line.layout.entry_size, line.layout.base});
+    std::fclose(in);
+    if (!level.refusal.empty())
+        return refused(line.files[0], level.refusal);
+    Made made;
+    made.outputs.emplace_back(line.files[1], std::move(level.tiles));
+    made.outputs.emplace_back(line.files[2], std::move(level.map));
+    return made;
+}
+
+static Made run_screen(const CommandLine& line)
+{
+    Bytes tiles, map;
+    std::string refusal = read_tile_file(line.files[0], tiles);
+    if (!refusal.empty())
+        return refused(line.files[0], refusal);
+    // One row past the most a picture can have shows a map that is too long.
+    const std::size_t map_limit =
+        (static_cast<std::size_t>(max_map_cells) + 1) * line.layout.columns * line.layout.entry_size;
+    refusal = read_input(line.files[1], map_limit, map);
+    if (!refusal.empty())
+        return refused(line.files[1], refusal);
+    const MapPicture picture = read_tile_map(tiles.data(), tiles.size(), map.data(), map.size(), line.layout);
+    if (!picture.refusal.empty())
+        return refused(picture.tiles_refused ? line.files[0] : line.files[1], picture.refusal);
+    return encoded(line.files[2], picture.image, line.plane1);
+}
+
+// Writes one output; the system's reason it failed, or 0.
+static int write_output(const char* path, const Bytes& bytes)
+{
+    std::FILE* out = open_file(path, "wb");
+    if (out == nullptr)
+        return errno;
+    errno = 0;
+    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    const int write_error = wrote ? 0 : errno != 0 ? errno : EIO;
+    const int close_error = close_output(out);
+    return write_error != 0 ? write_error : close_error;
+}
+
+// Why an output may not be written: it is an input, or another output; or null.
+static const char* clash(const CommandLine& line, const Made& made, std::size_t k)
+{
+    const char* output = made.outputs[k].first;
+    std::vector<const char*> inputs(line.files.begin(),
+                                    line.files.end() - static_cast<std::ptrdiff_t>(made.outputs.size()));
+    if (line.tiles_from != nullptr)
+        inputs.push_back(line.tiles_from);
+    for (const char* input : inputs)
+        if (same_file(input, output))
+            return "is the input file, which graypng never changes";
+    for (std::size_t j = 0; j < k; j++)
+        if (same_target(made.outputs[j].first, output))
+            return "is the other output file too";
+    return nullptr;
 }
 
 int main(int argc, char** argv)
@@ -176,24 +363,14 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    std::FILE* in = open_file(line.input, "rb");
-    if (in == nullptr)
-        return fail(line.input, std::strerror(errno));
-    const Made made = line.command->reader == nullptr ? import_png(in, line) : show_as_png(in, line);
-    std::fclose(in);
+    const Made made = line.command->make(line);
     if (made.file != nullptr)
         return fail(made.file, made.refusal);
-
-    if (same_file(line.input, line.output))
-        return fail(line.output, "is the input file, which graypng never changes");
-    std::FILE* out = open_file(line.output, "wb");
-    if (out == nullptr)
-        return fail(line.output, std::strerror(errno));
-    errno = 0;
-    const bool wrote = std::fwrite(made.bytes.data(), 1, made.bytes.size(), out) == made.bytes.size();
-    const int write_error = wrote ? 0 : errno != 0 ? errno : EIO;
-    const int close_error = close_output(out);
-    if (write_error != 0 || close_error != 0)
-        return fail(line.output, std::strerror(write_error != 0 ? write_error : close_error));
+    for (std::size_t k = 0; k < made.outputs.size(); k++)
+        if (const char* reason = clash(line, made, k))
+            return fail(made.outputs[k].first, reason);
+    for (const auto& [path, bytes] : made.outputs)
+        if (const int error = write_output(path, bytes))
+            return fail(path, std::strerror(error));
     return 0;
 }

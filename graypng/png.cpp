@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 // libspng takes its memory from here, so that no PNG makes it allocate more than the budget.
 // A block carries its size in front of it; the program decodes one PNG at a time.
@@ -122,16 +123,17 @@ static DecodedPng png_refused(int code, const Source& source)
     return png;
 }
 
-DecodedPng decode_png(std::FILE* in)
+// The first steps of every decoding: the context with its memory budget and limits, the
+// stream, and the header. A code other than 0 stops the decoding.
+static int start_decoding(Context& context, Source& source, spng_ihdr& ihdr)
 {
-    spng_alloc budget = {budget_malloc, budget_realloc, budget_calloc, budget_free};
-    Context context(spng_ctx_new2(&budget, 0));
-    Source source = {in, 0, false, 0, {}};
+    static spng_alloc budget = {budget_malloc, budget_realloc, budget_calloc, budget_free};
+    context.reset(spng_ctx_new2(&budget, 0));
     if (!context)
-        return png_refused(SPNG_EMEM, source);
+        return SPNG_EMEM;
     spng_ctx* ctx = context.get();
     // No limit on the header's size: any size a valid header can state is read, so that the
-    // refusal below names it; nothing is allocated for the pixels until the size has passed.
+    // caller's refusal names it; nothing is allocated for the pixels until the size has passed.
     int code = spng_set_image_limits(ctx, png_max_dimension, png_max_dimension);
     if (code == 0)
         code = spng_set_chunk_limits(ctx, 1u << 20, 1u << 20);
@@ -141,9 +143,17 @@ DecodedPng decode_png(std::FILE* in)
     // lower it before any chunk has been read.
     if (code == 0)
         code = spng_set_png_stream(ctx, read_source, &source);
-    spng_ihdr ihdr{};
     if (code == 0)
         code = spng_get_ihdr(ctx, &ihdr);
+    return code;
+}
+
+DecodedPng decode_png(std::FILE* in)
+{
+    Context context;
+    Source source = {in, 0, false, 0, {}};
+    spng_ihdr ihdr{};
+    int code = start_decoding(context, source, ihdr);
     if (code != 0)
         return png_refused(code, source);
     if (ihdr.width > max_import_width || ihdr.height > max_import_height) {
@@ -154,6 +164,7 @@ DecodedPng decode_png(std::FILE* in)
         return png;
     }
 
+    spng_ctx* ctx = context.get();
     DecodedPng png;
     png.width = ihdr.width;
     png.height = ihdr.height;
@@ -165,6 +176,42 @@ DecodedPng decode_png(std::FILE* in)
     if (code != 0 || source.ended)
         return png_refused(code, source);
     return png;
+}
+
+std::string decode_png_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_row)
+{
+    Context context;
+    Source source = {in, 0, false, 0, {}};
+    spng_ihdr ihdr{};
+    int code = start_decoding(context, source, ihdr);
+    if (code != 0)
+        return png_refused(code, source).refusal;
+    const std::string refusal = check_size(ihdr.width, ihdr.height, ihdr.interlace_method != 0);
+    if (!refusal.empty())
+        return refusal;
+
+    // Where the pixels of each pass of the interlaced order stand in a row.
+    static const unsigned pass_x0[7] = {0, 4, 0, 2, 0, 1, 0};
+    static const unsigned pass_dx[7] = {8, 8, 4, 4, 2, 2, 1};
+    spng_ctx* ctx = context.get();
+    std::vector<unsigned char> row(4 * static_cast<std::size_t>(ihdr.width));
+    code = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+    while (code == 0) {
+        spng_row_info info{};
+        code = spng_get_row_info(ctx, &info);
+        if (code == 0)
+            code = spng_decode_row(ctx, row.data(), row.size());
+        // The last row comes with the end of the image.
+        if (code == 0 || code == SPNG_EOI) {
+            const bool whole = ihdr.interlace_method == 0 || info.pass < 0 || info.pass > 6;
+            take_row(info.row_num, whole ? 0 : pass_x0[info.pass], whole ? 1 : pass_dx[info.pass], row.data());
+        }
+    }
+    if (code == SPNG_EOI)
+        code = spng_decode_chunks(ctx);
+    if (code != 0 || source.ended)
+        return png_refused(code, source).refusal;
+    return "";
 }
 
 EncodedPng encode_gray2_png(const Bytes& rows, unsigned width, unsigned height)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "shades.hpp"
@@ -19,6 +20,17 @@ struct DecodedPng {
 
 // Decodes the whole PNG from in, through its IEND chunk. A read error gives the system's reason.
 DecodedPng decode_png(std::FILE* in);
+
+// Told the header's size and whether the rows come interlaced; a refusal, if not empty, ends the
+// decoding before any pixel is decoded.
+using PngSizeCheck = std::function<std::string(unsigned width, unsigned height, bool interlaced)>;
+// Given each decoded row y as 8-bit RGBA, of which pixels x0, x0 + dx, ... are new: a row comes
+// once, whole and top to bottom, unless the PNG is interlaced (then once for each of its passes).
+using PngRowSink = std::function<void(unsigned y, unsigned x0, unsigned dx, const unsigned char* rgba)>;
+
+// Decodes the PNG from in row by row, through its IEND chunk, holding one row at a time; the
+// reason it was refused, or empty.
+std::string decode_png_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_row);
 
 struct EncodedPng {
     std::string refusal;

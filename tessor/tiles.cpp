@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 static_assert(sizeof(TileRecord) == tile_record_size, "records are written back to back");
 
@@ -72,4 +74,64 @@ ReadImage read_tile_set(const unsigned char* data, std::size_t length)
             put_column(image, (16 * ty + r) * image.width + 2 * tx, data + k * tile_record_size + 4 * r);
     }
     return read;
+}
+
+unsigned map_entry(const unsigned char* map, std::size_t k, unsigned entry_size)
+{
+    const unsigned char* at = map + k * entry_size;
+    return entry_size == 1 ? at[0] : static_cast<unsigned>(at[0]) << 8 | at[1];
+}
+
+static MapPicture map_refused(std::string reason, bool tiles_refused)
+{
+    MapPicture picture;
+    picture.refusal = std::move(reason);
+    picture.tiles_refused = tiles_refused;
+    return picture;
+}
+
+MapPicture read_tile_map(const unsigned char* tiles, std::size_t tiles_length, const unsigned char* map,
+                         std::size_t map_length, const MapLayout& layout)
+{
+    const std::size_t tile_count = tiles_length / tile_record_size;
+    if (tiles_length % tile_record_size != 0)
+        return map_refused("the file has " + bytes_text(tiles_length) + ", not a whole number of " +
+                               std::to_string(tile_record_size) + "-byte tiles",
+                           true);
+    const std::size_t row_bytes = static_cast<std::size_t>(layout.columns) * layout.entry_size;
+    const std::string rows_of =
+        "rows of " + std::to_string(layout.columns) + " " + (layout.entry_size == 1 ? "1-byte" : "2-byte") + " entries";
+    if (map_length == 0)
+        return map_refused("the map is empty", false);
+    if (map_length % row_bytes != 0)
+        return map_refused("the file has " + bytes_text(map_length) + ", not a whole number of " + rows_of, false);
+    const std::size_t rows = map_length / row_bytes;
+    if (rows > max_map_cells)
+        return map_refused("the map has " + std::to_string(rows) + " " + rows_of + ": its picture would be " +
+                               std::to_string(16 * rows) + " pixels high, past " + std::to_string(max_map_side),
+                           false);
+
+    MapPicture picture;
+    GrayscalePlanes& image = picture.image;
+    image.width = 2 * layout.columns;
+    image.height = static_cast<unsigned>(16 * rows);
+    image.plane1.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+    image.plane2.assign(image.plane1.size(), 0);
+    for (std::size_t k = 0; k < rows * layout.columns; k++) {
+        const unsigned entry = map_entry(map, k, layout.entry_size);
+        const std::size_t row = k / layout.columns, column = k % layout.columns;
+        if (entry < layout.base || entry - layout.base >= tile_count) {
+            const std::string tiles_are = tile_count == 0 ? std::string("the tile file holds none")
+                                                          : "the tile file's " + std::to_string(tile_count) +
+                                                                " tiles are entries " + std::to_string(layout.base) +
+                                                                " to " + std::to_string(layout.base + tile_count - 1);
+            return map_refused("the entry at row " + std::to_string(row) + ", column " + std::to_string(column) +
+                                   " (from 0) is " + std::to_string(entry) + ", which names no tile: " + tiles_are,
+                               false);
+        }
+        const unsigned char* tile = tiles + (entry - layout.base) * tile_record_size;
+        for (std::size_t r = 0; r < 16; r++)
+            put_column(image, (16 * row + r) * image.width + 2 * column, tile + 4 * r);
+    }
+    return picture;
 }

@@ -41,6 +41,36 @@ void add_tile(TileTable& table, TileRecord tile);
 // The index of the first record in the table equal to the tile, which the table holds.
 std::uint32_t tile_index(const TileTable& table, TileRecord tile);
 
+// A map: a row-major matrix of entries, each a tile's 0-based index in its tile file plus base,
+// in entry_size bytes (1, or 2 with the high byte first), columns entries a row. tessor's map is
+// 8 rows of 15 one-byte entries from 0; a tile file keeps its tiles in the order they first
+// appear, so each entry is at most one more than the largest before it.
+struct MapLayout {
+    unsigned columns = tiles_across;
+    unsigned entry_size = 1;
+    unsigned base = 0;
+};
+
+// The largest picture a map may draw, in pixels each way, and so the most rows and columns.
+constexpr unsigned max_map_side = 16384;
+constexpr unsigned max_map_cells = max_map_side / 16;
+// The most tiles a map entry can name (16-bit entries from base 0), and their tile file's size.
+constexpr std::size_t max_map_tiles = 65536;
+constexpr std::size_t max_map_tile_file = max_map_tiles * tile_record_size;
+
+// Entry k of a map (bytes at k * entry_size), without the base taken off.
+unsigned map_entry(const unsigned char* map, std::size_t k, unsigned entry_size);
+
+// The picture a map draws with its tile file (a whole number of records): each cell the tile its
+// entry names. The refusal names what is wrong with the map, or the tile file when tiles_refused.
+struct MapPicture {
+    std::string refusal;  // empty when the picture was drawn
+    bool tiles_refused = false;
+    GrayscalePlanes image;
+};
+MapPicture read_tile_map(const unsigned char* tiles, std::size_t tiles_length, const unsigned char* map,
+                         std::size_t map_length, const MapLayout& layout);
+
 // A tile set shown as a picture: its 1 to 256 records laid out tiles_across a row, as they stood
 // in the image, the cells after the last tile white.
 ReadImage read_tile_set(const unsigned char* data, std::size_t length);

@@ -1,0 +1,172 @@
+// Cutting a PNG into a tile set and a map, 16 rows of pixels at a time.
+#include "level.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
+#include "png.hpp"
+#include "tiles.hpp"
+
+namespace {
+
+using TileKey = std::array<unsigned char, tile_record_size>;
+
+struct TileHash {
+    std::size_t operator()(const TileKey& tile) const
+    {
+        return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(tile.data()), tile.size()));
+    }
+};
+
+// The tiles so far and where each first stands; more than a map can index are not kept.
+struct TileSet {
+    Bytes records;
+    std::unordered_map<TileKey, std::uint32_t, TileHash> index;
+    std::size_t count = 0;
+};
+
+std::uint32_t tile_number(TileSet& set, const TileKey& tile)
+{
+    const auto [at, added] = set.index.try_emplace(tile, static_cast<std::uint32_t>(set.count));
+    if (added) {
+        set.records.insert(set.records.end(), tile.begin(), tile.end());
+        set.count++;
+    }
+    return at->second;
+}
+
+// The rows of shades not yet cut into tiles: one strip of 16 (all the rows of an interlaced PNG,
+// whose passes each go over the whole picture), a light and a dark bit a pixel.
+struct Strips {
+    unsigned width = 0;  // pixels
+    unsigned rows = 0;
+    Bytes light, dark;  // width / 8 bytes a row
+};
+
+void put_shades(Strips& strips, unsigned y, unsigned x0, unsigned dx, const unsigned char* rgba)
+{
+    const std::size_t row = static_cast<std::size_t>(y % strips.rows) * (strips.width / 8);
+    for (unsigned x = x0; x < strips.width; x += dx) {
+        const unsigned char* p = rgba + 4 * static_cast<std::size_t>(x);
+        const unsigned shade = shade_of(p[0], p[1], p[2], p[3]);
+        const unsigned char bit = static_cast<unsigned char>(0x80u >> (x % 8));
+        unsigned char& light = strips.light[row + x / 8];
+        unsigned char& dark = strips.dark[row + x / 8];
+        light = static_cast<unsigned char>(shade & 1 ? light | bit : light & ~bit);
+        dark = static_cast<unsigned char>(shade & 2 ? dark | bit : dark & ~bit);
+    }
+}
+
+struct LevelMaker {
+    LevelOptions options;
+    bool interlaced = false;
+    Strips strips;
+    TileSet set;
+    Bytes map;
+    std::size_t largest_entry = 0;
+};
+
+// Cuts the 16 rows from first_row of the strips into tiles and puts their entries on the map.
+void cut_strip(LevelMaker& maker, unsigned first_row)
+{
+    const Strips& strips = maker.strips;
+    const std::size_t row_bytes = strips.width / 8;
+    const Bytes& plane1 = maker.options.plane1 == Plane1::light ? strips.light : strips.dark;
+    const Bytes& plane2 = maker.options.plane1 == Plane1::light ? strips.dark : strips.light;
+    for (std::size_t tx = 0; tx < row_bytes / 2; tx++) {
+        TileKey tile;
+        for (std::size_t r = 0; r < 16; r++) {
+            const std::size_t at = ((first_row % strips.rows) + r) * row_bytes + 2 * tx;
+            tile[4 * r] = plane2[at];
+            tile[4 * r + 1] = plane2[at + 1];
+            tile[4 * r + 2] = plane1[at];
+            tile[4 * r + 3] = plane1[at + 1];
+        }
+        const std::size_t entry =
+            maker.set.count > max_map_tiles ? 0 : tile_number(maker.set, tile) + maker.options.base;
+        if (entry > maker.largest_entry)
+            maker.largest_entry = entry;
+        if (maker.options.entry_size == 2)
+            maker.map.push_back(static_cast<unsigned char>(entry >> 8));
+        maker.map.push_back(static_cast<unsigned char>(entry));
+    }
+}
+
+std::string size_refusal(unsigned width, unsigned height)
+{
+    if (width % 16 == 0 && height % 16 == 0 && width <= max_map_side && height <= max_map_side)
+        return "";
+    return "the image is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; a level's sides are multiples of 16 pixels, at most " + std::to_string(max_map_side) + " x " +
+           std::to_string(max_map_side);
+}
+
+// Why the map's entries do not fit their size, naming what would hold them; or empty.
+std::string entry_refusal(const LevelMaker& maker, bool has_first_tiles)
+{
+    const std::size_t count = maker.set.count;
+    const unsigned base = maker.options.base;
+    const std::size_t most = maker.options.entry_size == 1 ? 255 : 65535;
+    if (count <= max_map_tiles && maker.largest_entry <= most)
+        return "";
+    const std::string has = has_first_tiles ? "the level and its first tiles come to " : "the level has ";
+    if (count > max_map_tiles)
+        return has + "more than " + std::to_string(max_map_tiles) + " distinct tiles, more than a map entry can name";
+    std::string text = has + std::to_string(count) + " distinct tiles, so entries up to " +
+                       std::to_string(maker.largest_entry) + ", past the " + std::to_string(most) + " that " +
+                       (maker.options.entry_size == 1 ? "1-byte" : "2-byte") + " entries hold: ";
+    if (count - 1 + base <= 65535)
+        return text + "--map-entry=2 holds them";
+    return text + "--map-entry=2 with --map-base=" + std::to_string(max_map_tiles - count) + " or lower holds them";
+}
+
+}  // namespace
+
+Level make_level(std::FILE* in, const Bytes& first_tiles, bool has_first_tiles, const LevelOptions& options)
+{
+    LevelMaker maker;
+    maker.options = options;
+    for (std::size_t at = 0; at + tile_record_size <= first_tiles.size(); at += tile_record_size) {
+        TileKey tile;
+        std::copy(first_tiles.begin() + static_cast<std::ptrdiff_t>(at),
+                  first_tiles.begin() + static_cast<std::ptrdiff_t>(at + tile_record_size), tile.begin());
+        // A tile given twice keeps its first index; the second still holds its place in the file.
+        maker.set.index.try_emplace(tile, static_cast<std::uint32_t>(maker.set.count));
+        maker.set.count++;
+    }
+    maker.set.records = first_tiles;
+
+    Strips& strips = maker.strips;
+    const auto check_size = [&](unsigned width, unsigned height, bool interlaced) {
+        std::string refusal = size_refusal(width, height);
+        if (refusal.empty()) {
+            strips.width = width;
+            maker.interlaced = interlaced;
+            strips.rows = interlaced ? height : 16;
+            strips.light.assign(static_cast<std::size_t>(width / 8) * strips.rows, 0);
+            strips.dark.assign(strips.light.size(), 0);
+            maker.map.reserve(static_cast<std::size_t>(width / 16) * (height / 16) * options.entry_size);
+        }
+        return refusal;
+    };
+    const auto take_row = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* rgba) {
+        put_shades(strips, y, x0, dx, rgba);
+        if (!maker.interlaced && y % 16 == 15)
+            cut_strip(maker, y - 15);
+    };
+    Level level;
+    level.refusal = decode_png_rows(in, check_size, take_row);
+    if (!level.refusal.empty())
+        return level;
+    if (maker.interlaced)
+        for (unsigned y = 0; y < strips.rows; y += 16)
+            cut_strip(maker, y);
+    level.refusal = entry_refusal(maker, has_first_tiles);
+    if (!level.refusal.empty())
+        return level;
+    level.tiles = std::move(maker.set.records);
+    level.map = std::move(maker.map);
+    return level;
+}

@@ -1,0 +1,335 @@
+// graypng level and screen end to end: levels of any size cut into a tile set and a map, the
+// same bytes as import and tessor --map give for a screen, and the map drawn back as a picture.
+#include "kit_test.hpp"
+#include "test_pictures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+// A level of cols x rows tiles, tile (tx, ty) being palette[tile_at(tx, ty)].
+struct TiledLevel {
+    Picture picture;
+    std::vector<unsigned> map;  // the expected entries: each tile's first appearance, counted from 0
+    unsigned distinct = 0;
+};
+
+TiledLevel tiled_level(unsigned cols, unsigned rows, const std::vector<Picture>& palette,
+                       const std::function<unsigned(unsigned, unsigned)>& tile_at)
+{
+    TiledLevel level{{16 * cols, 16 * rows, Bytes(256u * cols * rows)}, {}, 0};
+    std::map<unsigned, unsigned> first;  // palette index -> its number in order of first appearance
+    for (unsigned ty = 0; ty < rows; ty++)
+        for (unsigned tx = 0; tx < cols; tx++) {
+            const unsigned k = tile_at(tx, ty);
+            const auto [at, added] = first.emplace(k, level.distinct);
+            level.distinct += added ? 1 : 0;
+            level.map.push_back(at->second);
+            for (unsigned y = 0; y < 16; y++)
+                for (unsigned x = 0; x < 16; x++)
+                    level.picture.shades[(16 * ty + y) * level.picture.width + 16 * tx + x] =
+                        palette[k].shades[16 * y + x];
+        }
+    return level;
+}
+
+std::vector<Picture> palette_of(unsigned count, std::uint32_t seed)
+{
+    std::vector<Picture> palette;
+    for (unsigned k = 0; k < count; k++)
+        palette.push_back(random_picture(16, 16, seed + k));
+    return palette;
+}
+
+Bytes byte_entries(const std::vector<unsigned>& map, unsigned base = 0)
+{
+    Bytes bytes;
+    for (unsigned entry : map)
+        bytes.push_back(static_cast<unsigned char>(entry + base));
+    return bytes;
+}
+
+TEST(GraypngLevel, AScreenGivesWhatImportAndTessorMapGive)
+{
+    NEEDS_PEERS();
+    const std::vector<Picture> palette = palette_of(120, 500);
+    Picture one_pixel = palette[0];
+    one_pixel.shades[77] ^= 1;
+    std::vector<Picture> with_near = {palette[0], one_pixel, palette[1]};
+    struct Case {
+        const char* what;
+        std::vector<Picture> palette;
+        std::function<unsigned(unsigned, unsigned)> tile_at;
+    };
+    const Case cases[] = {
+        {"one tile everywhere", palette, [](unsigned, unsigned) { return 0u; }},
+        {"120 distinct tiles", palette, [](unsigned tx, unsigned ty) { return 15 * ty + tx; }},
+        {"repeats", palette, [](unsigned tx, unsigned ty) { return (tx * 7 + ty * 3) % 11; }},
+        {"a pixel apart", with_near, [](unsigned tx, unsigned ty) { return (tx + ty) % 3; }},
+    };
+    for (const auto& c : cases) {
+        for (const char* plane : {"--plane1=light", "--plane1=dark"}) {
+            TempDir dir;
+            write_png(dir / "screen.png", tiled_level(15, 8, c.palette, c.tile_at).picture);
+            const RunResult level = run(graypng(), {"level", plane, dir / "screen.png", dir / "L.til", dir / "L.map"});
+            ASSERT_EQ(level.status, 0) << c.what << ": " << level.err;
+            EXPECT_EQ(level.out + level.err, "") << c.what;
+            ASSERT_EQ(run(graypng(), {"import", plane, dir / "screen.png", dir / "screen.bin"}).status, 0);
+            const RunResult tessor =
+                run(program("tessor", TESSOR_PATH), {"--map", dir / "T.map", dir / "screen.bin", dir / "T.til"});
+            ASSERT_EQ(tessor.status, 0) << tessor.out;
+            EXPECT_EQ(read_file(dir / "L.til"), read_file(dir / "T.til")) << c.what << " " << plane;
+            EXPECT_EQ(read_file(dir / "L.map"), read_file(dir / "T.map")) << c.what << " " << plane;
+        }
+    }
+}
+
+TEST(GraypngLevel, ScreenDrawsTheLevelBack)
+{
+    NEEDS_PEERS();
+    const std::vector<Picture> palette = palette_of(40, 900);
+    struct Case {
+        const char* what;
+        unsigned cols, rows;
+        std::vector<std::string> options;  // for level and screen alike
+        std::string encoding;              // ImageMagick's output prefix
+        std::vector<std::string> magick_options;
+    };
+    const Case cases[] = {
+        {"one tile", 1, 1, {}, "PNG:", {}},
+        {"3 x 5 tiles", 3, 5, {}, "PNG:", {}},
+        {"interlaced, 7 x 3", 7, 3, {}, "PNG:", {"-interlace", "PNG"}},
+        {"a 16,384-wide strip", 1024, 1, {}, "", {}},
+        {"words from 300", 9, 4, {"--map-entry=2", "--map-base=300"}, "PNG:", {}},
+        {"dark first, from 1", 5, 2, {"--plane1=dark", "--map-base=1"}, "PNG24:", {}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const TiledLevel level =
+            tiled_level(c.cols, c.rows, palette, [](unsigned tx, unsigned ty) { return (tx * 5 + ty * 13) % 37; });
+        // ImageMagick makes and reads nothing past 16,000 pixels: the widest is made here, and
+        // what screen draws of it goes through level again.
+        const bool widest = c.encoding.empty();
+        if (widest) {
+            write_file(dir / "level.png", gray8_png(level.picture));
+        } else {
+            write_pgm(dir / "level.pgm", level.picture);
+            std::vector<std::string> magick_args = {dir / "level.pgm"};
+            magick_args.insert(magick_args.end(), c.magick_options.begin(), c.magick_options.end());
+            magick_args.push_back(c.encoding + dir / "level.png");
+            magick(magick_args);
+        }
+
+        std::vector<std::string> args = {"level"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {dir / "level.png", dir / "level.til", dir / "level.map"});
+        const RunResult made = run(graypng(), args);
+        ASSERT_EQ(made.status, 0) << c.what << ": " << made.err;
+        EXPECT_EQ(read_file(dir / "level.til").size(), 64u * level.distinct) << c.what;
+        const Bytes map = read_file(dir / "level.map");
+        const bool words = !c.options.empty() && c.options[0] == "--map-entry=2";
+        const unsigned base = words ? 300 : c.options.size() == 2 ? 1 : 0;
+        Bytes expected_map;
+        for (unsigned entry : level.map) {
+            if (words)
+                expected_map.push_back(static_cast<unsigned char>((entry + base) >> 8));
+            expected_map.push_back(static_cast<unsigned char>(entry + base));
+        }
+        EXPECT_EQ(map, expected_map) << c.what;
+
+        args = {"screen", "--columns=" + std::to_string(c.cols)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {dir / "level.til", dir / "level.map", dir / "back.png"});
+        const RunResult drawn = run(graypng(), args);
+        ASSERT_EQ(drawn.status, 0) << c.what << ": " << drawn.err;
+        expect_clean_png(dir / "back.png", 16 * c.cols, 16 * c.rows);
+        if (!widest) {
+            EXPECT_EQ(levels_of(dir / "back.png"), levels(level.picture)) << c.what;
+            continue;
+        }
+        args = {"level", dir / "back.png", dir / "again.til", dir / "again.map"};
+        ASSERT_EQ(run(graypng(), args).status, 0) << c.what;
+        EXPECT_EQ(read_file(dir / "again.til"), read_file(dir / "level.til")) << c.what;
+        EXPECT_EQ(read_file(dir / "again.map"), map) << c.what;
+    }
+}
+
+TEST(GraypngLevel, LevelsShareOneTileSet)
+{
+    NEEDS_PEERS();
+    TempDir dir;
+    const std::vector<Picture> palette = palette_of(12, 70);
+    // The first level has tiles 0-5; the second 3-11, so its first three tiles are the set's.
+    const TiledLevel first = tiled_level(6, 2, palette, [](unsigned tx, unsigned ty) { return (tx + ty) % 6; });
+    const TiledLevel second =
+        tiled_level(9, 3, palette, [](unsigned tx, unsigned ty) { return 3 + (tx + 2 * ty) % 9; });
+    write_png(dir / "one.png", first.picture);
+    write_png(dir / "two.png", second.picture);
+    ASSERT_EQ(run(graypng(), {"level", dir / "one.png", dir / "one.til", dir / "one.map"}).status, 0);
+    const RunResult r =
+        run(graypng(), {"level", "--tiles-from=" + dir / "one.til", dir / "two.png", dir / "all.til", dir / "two.map"});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const Bytes one = read_file(dir / "one.til"), all = read_file(dir / "all.til");
+    ASSERT_EQ(all.size(), 64u * 12);  // the six of the set, then six new ones
+    EXPECT_TRUE(std::equal(one.begin(), one.end(), all.begin()));
+    EXPECT_EQ(read_file(dir / "one.map"), byte_entries(first.map));
+    // Palette tile k of the first level was numbered k there: tiles 3-5 keep 3-5, the new 6-11
+    // follow in the order they first appear in the second level.
+    Bytes expected;
+    std::map<unsigned, unsigned> number = {{3, 3}, {4, 4}, {5, 5}};
+    for (unsigned ty = 0; ty < 3; ty++)
+        for (unsigned tx = 0; tx < 9; tx++) {
+            const unsigned k = 3 + (tx + 2 * ty) % 9;
+            const auto at = number.emplace(k, static_cast<unsigned>(number.size()) + 3).first;
+            expected.push_back(static_cast<unsigned char>(at->second));
+        }
+    EXPECT_EQ(read_file(dir / "two.map"), expected);
+
+    for (const auto& [map, level] : {std::pair{"one.map", &first}, std::pair{"two.map", &second}}) {
+        const std::string columns = "--columns=" + std::to_string(level->picture.width / 16);
+        ASSERT_EQ(run(graypng(), {"screen", columns, dir / "all.til", dir / map, dir / "back.png"}).status, 0);
+        EXPECT_EQ(levels_of(dir / "back.png"), levels(level->picture)) << map;
+    }
+}
+
+void prepare_failures(const TempDir& dir)
+{
+    static std::vector<std::pair<std::string, Bytes>> files;
+    if (files.empty()) {
+        TempDir made;
+        const std::vector<Picture> palette = palette_of(300, 1);
+        write_png(made / "good.png", tiled_level(2, 1, palette, [](unsigned tx, unsigned) { return tx; }).picture);
+        write_png(made / "many.png", tiled_level(300, 1, palette, [](unsigned tx, unsigned) { return tx; }).picture);
+        magick({"-size", "17x16", "xc:white", "PNG:" + made / "odd.png"});
+        for (const char* name : {"good.png", "many.png", "odd.png"})
+            files.emplace_back(name, read_file(made / name));
+        files.emplace_back("wide.png", gray8_png_of_rows(16400, 16, {}));
+        files.emplace_back("two.til", Bytes(128, 0));
+        files.emplace_back("part.til", Bytes(65, 0));
+        files.emplace_back("four.map", Bytes{0, 1, 1, 0});
+        files.emplace_back("far.map", Bytes{0, 1, 2, 0});
+        files.emplace_back("odd.map", Bytes{0, 1, 1});
+        files.emplace_back("empty.map", Bytes{});
+        files.emplace_back("tall.map", Bytes(1025, 0));
+    }
+    for (const auto& [name, bytes] : files)
+        write_file(dir / name, bytes);
+}
+
+TEST(GraypngLevel, FailuresPrintOneLineAndLeaveTheOutputs)
+{
+    NEEDS_PEERS();
+    const auto untouched = OutputAfter::untouched;
+    const std::string g = "graypng: ";
+    const std::string size_rule = " pixels; a level's sides are multiples of 16 pixels, at most 16384 x 16384\n";
+    const std::string usage_text = run(graypng(), {}).err.substr(std::string("graypng: no command given\n").size());
+    expect_failures_on_stderr(
+        graypng(),
+        {
+            {"level: a side not a multiple of 16",
+             {"level", "@/odd.png", "@/out", "@/new.map"},
+             g + "@/odd.png: the image is 17 x 16" + size_rule,
+             untouched},
+            {"level: wider than 16,384",
+             {"level", "@/wide.png", "@/out", "@/new.map"},
+             g + "@/wide.png: the image is 16400 x 16" + size_rule,
+             untouched},
+            {"level: 300 tiles in bytes",
+             {"level", "@/many.png", "@/out", "@/new.map"},
+             g + "@/many.png: the level has 300 distinct tiles, so entries up to 299, past the 255 that 1-byte entries "
+                 "hold: --map-entry=2 holds them\n",
+             untouched},
+            {"level: a base that takes bytes past 255",
+             {"level", "--map-base=255", "@/good.png", "@/out", "@/new.map"},
+             g + "@/good.png: the level has 2 distinct tiles, so entries up to 256, past the 255 that 1-byte entries "
+                 "hold: --map-entry=2 holds them\n",
+             untouched},
+            {"level: a base that takes words past 65,535",
+             {"level", "--map-entry=2", "--map-base=65300", "@/many.png", "@/out", "@/new.map"},
+             g + "@/many.png: the level has 300 distinct tiles, so entries up to 65599, past the 65535 that 2-byte "
+                 "entries hold: --map-entry=2 with --map-base=65236 or lower holds them\n",
+             untouched},
+            {"level: a first tile set not whole tiles",
+             {"level", "--tiles-from=@/part.til", "@/good.png", "@/out", "@/new.map"},
+             g + "@/part.til: the file has 65 bytes, not a whole number of 64-byte tiles\n",
+             untouched},
+            {"level: the tile set written over the first",
+             {"level", "--tiles-from=@/two.til", "@/good.png", "@/two.til", "@/out"},
+             g + "@/two.til: is the input file, which graypng never changes\n",
+             untouched},
+            {"level: tiles and map one file",
+             {"level", "@/good.png", "@/out", "@/./out"},
+             g + "@/./out: is the other output file too\n",
+             untouched},
+            {"level: two files",
+             {"level", "@/good.png", "@/out"},
+             g + "level takes a PNG, a tile file and a map\n" + usage_text,
+             untouched},
+            {"level: --columns",
+             {"level", "--columns=3", "@/good.png", "@/out", "@/new.map"},
+             g + "unknown option '--columns=3'\n" + usage_text,
+             untouched},
+            {"level: --map-entry=3",
+             {"level", "--map-entry=3", "@/good.png", "@/out", "@/new.map"},
+             g + "--map-entry is 1 or 2, not '3'\n" + usage_text,
+             untouched},
+            {"level: --map-base past 65,535",
+             {"level", "--map-base=65536", "@/good.png", "@/out", "@/new.map"},
+             g + "--map-base is a whole number from 0 to 65535, not '65536'\n" + usage_text,
+             untouched},
+            {"level: missing PNG",
+             {"level", "@/none.png", "@/out", "@/new.map"},
+             g + "@/none.png: No such file or directory\n",
+             untouched},
+            {"screen: tiles not whole",
+             {"screen", "--columns=2", "@/part.til", "@/four.map", "@/out"},
+             g + "@/part.til: the file has 65 bytes, not a whole number of 64-byte tiles\n",
+             untouched},
+            {"screen: map not whole rows",
+             {"screen", "--columns=2", "@/two.til", "@/odd.map", "@/out"},
+             g + "@/odd.map: the file has 3 bytes, not a whole number of rows of 2 1-byte entries\n",
+             untouched},
+            {"screen: words, map not whole rows",
+             {"screen", "--columns=3", "--map-entry=2", "@/two.til", "@/four.map", "@/out"},
+             g + "@/four.map: the file has 4 bytes, not a whole number of rows of 3 2-byte entries\n",
+             untouched},
+            {"screen: empty map",
+             {"screen", "@/two.til", "@/empty.map", "@/out"},
+             g + "@/empty.map: the map is empty\n",
+             untouched},
+            {"screen: an entry past the last tile",
+             {"screen", "--columns=2", "@/two.til", "@/far.map", "@/out"},
+             g + "@/far.map: the entry at row 1, column 0 (from 0) is 2, which names no tile: the tile file's 2 tiles "
+                 "are entries 0 to 1\n",
+             untouched},
+            {"screen: an entry below the base",
+             {"screen", "--columns=2", "--map-base=1", "@/two.til", "@/four.map", "@/out"},
+             g + "@/four.map: the entry at row 0, column 0 (from 0) is 0, which names no tile: the tile file's 2 tiles "
+                 "are entries 1 to 2\n",
+             untouched},
+            {"screen: taller than 16,384",
+             {"screen", "--columns=1", "@/two.til", "@/tall.map", "@/out"},
+             g + "@/tall.map: the map has 1025 rows of 1 1-byte entries: its picture would be 16400 pixels high, past "
+                 "16384\n",
+             untouched},
+            {"screen: wider than 16,384",
+             {"screen", "--columns=1025", "@/two.til", "@/tall.map", "@/out"},
+             g + "--columns is a whole number from 1 to 1024, not '1025'\n" + usage_text,
+             untouched},
+            {"screen: --tiles-from",
+             {"screen", "--tiles-from=@/two.til", "@/two.til", "@/four.map", "@/out"},
+             g + "unknown option '--tiles-from=@/two.til'\n" + usage_text,
+             untouched},
+            {"screen: onto its map",
+             {"screen", "--columns=2", "@/two.til", "@/four.map", "@/four.map"},
+             g + "@/four.map: is the input file, which graypng never changes\n",
+             untouched},
+        },
+        prepare_failures, g + "@/folder: Permission denied\n");
+}
+
+}  // namespace
