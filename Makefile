@@ -75,7 +75,7 @@ install:
 
 # Speed and memory beside peers measured in the same run, on the Release (static) programs.
 bench:
-	@tools/need-packages $(BUILD_PACKAGES) xxd time
+	@tools/need-packages $(BUILD_PACKAGES) xxd time imagemagick
 	cmake -S . -B build/demo -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build build/demo -j $(JOBS) --target all bench_runs bench_data
 	bench/kit-bench build/demo/bin
