@@ -1,5 +1,6 @@
-// varpak: wraps the bytes of a file into a TI-92 string variable, as a link file that the
-// calculator's link software can send. The variable is named after the output file.
+// varpak: wraps the bytes of a file into a string variable, as a link file that the link software
+// can send to a TI-92, TI-89, TI-92 Plus or Voyage 200: the output file's extension picks the
+// calculator. The variable is named after the output file.
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -51,10 +52,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const char* kind = link_model(output_path).kind;
     if (!write_92s_file(buffer.get(), length, output_path)) {
-        std::printf("Error when creating 92S file\n");
+        std::printf("Error when creating %s file\n", kind);
         return 1;
     }
-    std::printf("92S file created !\n");
+    std::printf("%s file created !\n", kind);
     return 0;
 }

@@ -1,10 +1,34 @@
 // The TI-92 string-variable link file: layout, byte sum, name field, date and writer.
 #include "ti92s.hpp"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "streams.hpp"
+
+const LinkModel& link_model(const char* path)
+{
+    static const LinkModel models[] = {
+        {"89s", "**TI89**", "89S"},
+        {"9xs", "**TI92P*", "9XS"},
+        {"v2s", "**TI92P*", "V2S"},
+        {"92s", "**TI92**", "92S"},  // and every other extension
+    };
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; p++)
+        if (*p == '/' || *p == '\\' || *p == ':')
+            name = p + 1;
+    const char* dot = std::strrchr(name, '.');
+    for (const LinkModel& model : models) {
+        bool same = dot != nullptr && std::strlen(dot + 1) == 3;
+        for (int i = 0; same && i < 3; i++)
+            same = std::tolower(static_cast<unsigned char>(dot[1 + i])) == model.extension[i];
+        if (same)
+            return model;
+    }
+    return models[3];
+}
 
 std::uint16_t byte_sum16(const unsigned char* data, std::size_t length)
 {
@@ -75,8 +99,8 @@ static unsigned char* put_le32(unsigned char* at, std::uint32_t value)
     return put_le16(at, value >> 16);
 }
 
-Ti92sFrame frame_92s(const unsigned char* data, std::size_t length, const std::array<unsigned char, 8>& name,
-                     const std::array<char, 24>& date)
+Ti92sFrame frame_92s(const char* signature, const unsigned char* data, std::size_t length,
+                     const std::array<unsigned char, 8>& name, const std::array<char, 24>& date)
 {
     const std::uint32_t var_size = static_cast<std::uint32_t>(length) + 3;
     const std::uint32_t file_size = var_size + 90;
@@ -84,7 +108,7 @@ Ti92sFrame frame_92s(const unsigned char* data, std::size_t length, const std::a
 
     Ti92sFrame frame;
     unsigned char* at = frame.head.data();
-    at = put(at, "**TI92**", 8);
+    at = put(at, signature, 8);
     at = put(at, "\x01\x00", 2);
     at = put(at, "main", 4);
     at = put(at, zeros, 4);
@@ -110,10 +134,10 @@ Ti92sFrame frame_92s(const unsigned char* data, std::size_t length, const std::a
     return frame;
 }
 
-std::vector<unsigned char> image_92s(const unsigned char* data, std::size_t length,
+std::vector<unsigned char> image_92s(const char* signature, const unsigned char* data, std::size_t length,
                                      const std::array<unsigned char, 8>& name, const std::array<char, 24>& date)
 {
-    const Ti92sFrame frame = frame_92s(data, length, name, date);
+    const Ti92sFrame frame = frame_92s(signature, data, length, name, date);
     std::vector<unsigned char> file(ti92s_head_size + length + ti92s_tail_size);
     std::memcpy(file.data(), frame.head.data(), ti92s_head_size);
     if (length != 0)
@@ -132,7 +156,7 @@ bool write_92s_file(const unsigned char* data, std::size_t length, const char* p
     std::tm local{};
     if (const std::tm* converted = std::localtime(&now))
         local = *converted;
-    const Ti92sFrame frame = frame_92s(data, length, name_field(path), date_text(local));
+    const Ti92sFrame frame = frame_92s(link_model(path).signature, data, length, name_field(path), date_text(local));
 
     bool ok = std::fwrite(frame.head.data(), 1, frame.head.size(), out) == frame.head.size();
     ok = ok && (length == 0 || std::fwrite(data, 1, length, out) == length);

@@ -1,6 +1,7 @@
 // The TI-92 string-variable link file ("92S file"): the 88 bytes in front of the data, the five
 // behind it, the variable name taken from the output path, the dated comment, and the writer
-// that puts them in a file around the data.
+// that puts them in a file around the data. The TI-89, TI-92 Plus and Voyage 200 take the same
+// layout under their own signature; the output file's extension picks the calculator.
 #pragma once
 
 #include <array>
@@ -20,6 +21,18 @@ struct Ti92sFrame {
     std::array<unsigned char, ti92s_tail_size> tail;
 };
 
+// A calculator model's link file: its extension (lower case, without the dot), its signature
+// (bytes 0-7), and the name the messages give the file.
+struct LinkModel {
+    const char* extension;
+    const char* signature;
+    const char* kind;
+};
+
+// The model that the output file's extension (after the last '.' of its name, in any case)
+// names: .89s, .9xs or .v2s; the TI-92 for .92s, any other extension and none.
+const LinkModel& link_model(const char* path);
+
 // The bytes added as unsigned values into a 16-bit sum that wraps.
 std::uint16_t byte_sum16(const unsigned char* data, std::size_t length);
 
@@ -31,14 +44,15 @@ std::array<unsigned char, 8> name_field(const char* path);
 // of the month padded with a space).
 std::array<char, 24> date_text(const std::tm& local);
 
-// Everything around the data, for a data length of 0 to 65,532.
-Ti92sFrame frame_92s(const unsigned char* data, std::size_t length, const std::array<unsigned char, 8>& name,
-                     const std::array<char, 24>& date);
+// Everything around the data, for a data length of 0 to 65,532, under the 8-byte signature.
+Ti92sFrame frame_92s(const char* signature, const unsigned char* data, std::size_t length,
+                     const std::array<unsigned char, 8>& name, const std::array<char, 24>& date);
 
 // The whole file in memory: the frame around the data (for tests and fuzzing; the writer streams).
-std::vector<unsigned char> image_92s(const unsigned char* data, std::size_t length,
+std::vector<unsigned char> image_92s(const char* signature, const unsigned char* data, std::size_t length,
                                      const std::array<unsigned char, 8>& name, const std::array<char, 24>& date);
 
 // Creates the file at path and writes the data into it as a string variable named after the path,
-// dated with the local time. False when the file cannot be created, or a write or the close failed.
+// dated with the local time, for the model of the path's extension. False when the file cannot be created, or a write
+// or the close failed.
 bool write_92s_file(const unsigned char* data, std::size_t length, const char* path);

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto name = name_field(path.c_str());
     const auto date = date_text(local);
-    const auto file = image_92s(payload, n, name, date);
+    const auto file = image_92s("**TI92**", payload, n, name, date);
 
     FUZZ_CHECK(file.size() == n + 93);
     FUZZ_CHECK(std::memcmp(file.data(), "**TI92**\x01\x00main\0\0\0\0Archive dated ", 32) == 0);

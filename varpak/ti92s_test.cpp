@@ -52,12 +52,12 @@ TEST(Frame92s, WorkedExampleAbc)
         0x59, 0x01,                                      // checksum 0x0159, LE
     };
     // clang-format on
-    EXPECT_EQ(image_92s(data.data(), 3, name_field("ABC.92S"), date), expected);
+    EXPECT_EQ(image_92s("**TI92**", data.data(), 3, name_field("ABC.92S"), date), expected);
 }
 
 TEST(Frame92s, EmptyData)
 {
-    const Bytes file = image_92s(nullptr, 0, name_field("x"), date_text(std::tm{}));
+    const Bytes file = image_92s("**TI92**", nullptr, 0, name_field("x"), date_text(std::tm{}));
     ASSERT_EQ(file.size(), 93u);
     EXPECT_EQ(Bytes(file.begin() + 76, file.begin() + 80), (Bytes{0x5D, 0x00, 0x00, 0x00}));
     EXPECT_EQ(Bytes(file.begin() + 86, file.end()), (Bytes{0x00, 0x03, 0x00, 0x00, 0x2D, 0x30, 0x00}));
@@ -66,7 +66,7 @@ TEST(Frame92s, EmptyData)
 TEST(Frame92s, LargestDataWrapsTheChecksum)
 {
     const Bytes data(max_92s_data, 0xFF);
-    const auto frame = frame_92s(data.data(), max_92s_data, name_field("x"), date_text(std::tm{}));
+    const auto frame = frame_92s("**TI92**", data.data(), max_92s_data, name_field("x"), date_text(std::tm{}));
     EXPECT_EQ(Bytes(frame.head.begin() + 76, frame.head.begin() + 80), (Bytes{0x59, 0x00, 0x01, 0x00}));
     EXPECT_EQ(frame.head[86], 0xFF);
     EXPECT_EQ(frame.head[87], 0xFF);

@@ -67,6 +67,48 @@ TEST_F(TifilesPeer, ReadsEveryLengthAsOneStringVariable)
     }
 }
 
+// Each calculator's file, as the library reads it: the model it tells from the file, and the
+// same variable and content as the TI-92's.
+TEST_F(TifilesPeer, ReadsEachModelsFileAsThatModel)
+{
+    // The Voyage 200 shares the TI-92 Plus's signature: the library tells it by the extension.
+    struct Case {
+        const char* output;
+        CalcModel model;          // from the file's name and signature
+        CalcModel content_model;  // from its bytes
+    };
+    const Case cases[] = {
+        {"Data42.92s", CALC_TI92, CALC_TI92},   {"Data42.89s", CALC_TI89, CALC_TI89},
+        {"Data42.9XS", CALC_TI92P, CALC_TI92P}, {"Data42.v2s", CALC_V200, CALC_TI92P},
+        {"Data42.89S", CALC_TI89, CALC_TI89},
+    };
+    const Bytes data = random_bytes(1000, 89);
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / "in.bin", data);
+        ASSERT_EQ(run(program("varpak", VARPAK_PATH), {dir / "in.bin", dir / c.output}).status, 0) << c.output;
+        const std::string path = dir / c.output;
+        EXPECT_EQ(tifiles_file_get_model(path.c_str()), c.model) << c.output;
+
+        library_warnings.clear();
+        FileContent* content = tifiles_content_create_regular(c.model);
+        ASSERT_NE(content, nullptr);
+        ASSERT_EQ(tifiles_file_read_regular(path.c_str(), content), 0) << c.output;
+        EXPECT_TRUE(library_warnings.empty()) << c.output;
+        EXPECT_EQ(content->model, c.content_model) << c.output;
+        EXPECT_EQ(content->checksum, content->stored_checksum) << c.output;
+        ASSERT_EQ(content->num_entries, 1u) << c.output;
+        const VarEntry* entry = content->entries[0];
+        EXPECT_STREQ(entry->folder, "main") << c.output;
+        EXPECT_STREQ(entry->name, "Data42") << c.output;
+        Bytes expected = {static_cast<unsigned char>((1000 + 3) >> 8), static_cast<unsigned char>(1000 + 3)};
+        expected.insert(expected.end(), data.begin(), data.end());
+        expected.insert(expected.end(), {0x00, 0x00, 0x2D});
+        EXPECT_EQ(Bytes(entry->data, entry->data + entry->size), expected) << c.output;
+        tifiles_content_delete_regular(content);
+    }
+}
+
 // Proves that the warning above is caught: the same library, one checksum byte off.
 TEST_F(TifilesPeer, WarnsOfABrokenChecksum)
 {

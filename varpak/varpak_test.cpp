@@ -22,7 +22,7 @@ Bytes expected_file(const Bytes& data, const char* name, const Bytes& written)
     std::array<char, 24> date{};
     if (written.size() >= 56)
         std::copy(written.begin() + 32, written.begin() + 56, date.begin());
-    return image_92s(data.data(), data.size(), name_field(name), date);
+    return image_92s("**TI92**", data.data(), data.size(), name_field(name), date);
 }
 
 TEST(Varpak, PacksDataOfEveryLength)
@@ -41,6 +41,50 @@ TEST(Varpak, PacksDataOfEveryLength)
         EXPECT_EQ(written.size(), data.size() + 93);
         EXPECT_EQ(written, expected_file(data, "OUT.92S", written)) << data.size() << " bytes";
         EXPECT_EQ(read_file(dir / "in.bin"), data);
+    }
+}
+
+// The output's extension picks the calculator: its signature and the closing line change, and
+// nothing else. Each expectation is laid out here, field by field, with the date as written.
+TEST(Varpak, TheExtensionPicksTheCalculator)
+{
+    struct Case {
+        const char* output;
+        const char* signature;
+        const char* message;
+        Bytes name;
+    };
+    const Case cases[] = {
+        {"abc.92s", "**TI92**", "92S file created !\n", {'a', 'b', 'c', 0, '9', '2', 's', 0}},
+        {"abc.92S", "**TI92**", "92S file created !\n", {'a', 'b', 'c', 0, '9', '2', 'S', 0}},
+        {"abc.89s", "**TI89**", "89S file created !\n", {'a', 'b', 'c', 0, '8', '9', 's', 0}},
+        {"abc.89S", "**TI89**", "89S file created !\n", {'a', 'b', 'c', 0, '8', '9', 'S', 0}},
+        {"abc.9xs", "**TI92P*", "9XS file created !\n", {'a', 'b', 'c', 0, '9', 'x', 's', 0}},
+        {"abc.V2S", "**TI92P*", "V2S file created !\n", {'a', 'b', 'c', 0, 'V', '2', 'S', 0}},
+        {"abc.v2s.txt", "**TI92**", "92S file created !\n", {'a', 'b', 'c', '.', 'v', '2', 's', 0}},
+        {"abc", "**TI92**", "92S file created !\n", {'a', 'b', 'c', 0, 0, 0, 0, 0}},
+        {"abc.89", "**TI92**", "92S file created !\n", {'a', 'b', 'c', 0, '8', '9', 0, 0}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / "in.bin", "abc");
+        const auto r = run(varpak(), {dir / "in.bin", dir / c.output});
+        EXPECT_EQ(r.out, banner + c.message) << c.output;
+        EXPECT_EQ(r.status, 0) << c.output;
+        const Bytes written = read_file(dir / c.output);
+        ASSERT_EQ(written.size(), 96u) << c.output;
+        Bytes expected(c.signature, c.signature + 8);
+        for (const Bytes& field : {
+                 Bytes{0x01, 0x00, 'm', 'a', 'i', 'n', 0, 0, 0, 0},  // folder "main"
+                 Bytes{'A', 'r', 'c', 'h', 'i', 'v', 'e', ' ', 'd', 'a', 't', 'e', 'd', ' '},
+                 Bytes(written.begin() + 32, written.begin() + 56),              // the date, as written
+                 Bytes{0, 0, 0x01, 0x00, 0x52, 0x00, 0x00, 0x00},                // count 1, data at 82
+                 c.name, Bytes{0x0C, 0x00, 0x00, 0x00, 0x60, 0x00, 0x00, 0x00},  // string, file size 96
+                 Bytes{0xA5, 0x5A, 0, 0, 0, 0, 0x00, 0x06, 'a', 'b', 'c', 0x00, 0x00, 0x2D},
+                 Bytes{0x59, 0x01},  // 6 + 'a' + 'b' + 'c' + 0x2D = 0x159, little-endian
+             })
+            expected.insert(expected.end(), field.begin(), field.end());
+        EXPECT_EQ(written, expected) << c.output;
     }
 }
 
@@ -132,6 +176,10 @@ TEST(Varpak, FailuresPrintOneLineAndExitWithStatusOne)
              "Error : @/.92s gives the variable no name\n",
              untouched},
             {"full device", {"@/in3", "/dev/full"}, "Error when creating 92S file\n", untouched},
+            {"TI-89 output folder missing",
+             {"@/in3", "@/missing/out.89s"},
+             "Error when creating 89S file\n",
+             untouched},
         },
         prepare_failures, "Error : can't open @/folder \n");
 }
