@@ -4,6 +4,7 @@
 // the group's length. Data decides no branch but the all-zero record.
 #include "dc_text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -131,4 +132,103 @@ std::size_t dc_text(const unsigned char* data, std::size_t n, char* out)
         *at++ = '\n';
     }
     return static_cast<std::size_t>(at - out);
+}
+
+// Each byte in decimal with its comma, 4 bytes a text, and its length.
+struct ByteTexts {
+    char text[256][4];
+    unsigned char length[256];
+};
+
+static constexpr ByteTexts make_byte_texts()
+{
+    ByteTexts texts{};
+    for (int i = 0; i < 256; i++) {
+        char digits[4]{};
+        four_digits(i, digits);
+        const int n = i == 0 ? 1 : significant_digits(i);
+        for (int k = 0; k < 4; k++)
+            texts.text[i][k] = k < n ? digits[4 - n + k] : k == n ? ',' : '0';
+        texts.length[i] = static_cast<unsigned char>(n + 1);
+    }
+    return texts;
+}
+
+static constexpr ByteTexts byte_texts = make_byte_texts();
+
+std::size_t c_text(const unsigned char* data, std::size_t n, char* out)
+{
+    char* at = out;
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t line_end = std::min(n, done + c_bytes_a_line);
+        std::memcpy(at, "  ", 2);
+        at += 2;
+        for (; done < line_end; done++) {
+            std::memcpy(at, byte_texts.text[data[done]], 4);
+            at += byte_texts.length[data[done]];
+        }
+        std::memcpy(at, "\r\n", 2);
+        at += 2;
+    }
+    return static_cast<std::size_t>(at - out);
+}
+
+static bool name_character(char c, bool first)
+{
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return letter || (!first && c >= '0' && c <= '9');
+}
+
+bool is_data_name(const std::string& name)
+{
+    if (name.empty() || name.size() > 63)
+        return false;
+    for (std::size_t i = 0; i < name.size(); i++)
+        if (!name_character(name[i], i == 0))
+            return false;
+    return true;
+}
+
+std::string data_name_of(const char* path)
+{
+    const char* base = path;
+    for (const char* p = path; *p != '\0'; p++)
+        if (*p == '/' || *p == '\\')
+            base = p + 1;
+    std::string name = *base >= '0' && *base <= '9' ? "_" : "";
+    for (const char* p = base; *p != '\0'; p++)
+        name += name_character(*p, false) ? *p : '_';
+    if (name.empty())
+        name = "_";
+    return name.substr(0, 63);
+}
+
+std::string labelled_head(const std::string& name, const char* input_path, long long length, bool global)
+{
+    // The comment runs to the end of its line: no control character may end it early.
+    std::string text = "* ";
+    if (length >= 0)
+        text += std::to_string(length) + (length == 1 ? " byte of " : " bytes of ");
+    for (const char* p = input_path; *p != '\0'; p++)
+        text += static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F ? '?' : *p;
+    text += "\r\n";
+    if (global)
+        text += " xdef " + name + "\r\n xdef " + name + "_size\r\n";
+    return text + name + ":\r\n";
+}
+
+std::string labelled_tail(const std::string& name, unsigned long long length)
+{
+    return name + "_end:\r\n" + name + "_size = " + std::to_string(length) + "\r\n";
+}
+
+std::string c_head(const std::string& name)
+{
+    return "const unsigned char " + name + "[] = {\r\n";
+}
+
+std::string c_tail(const std::string& name, unsigned long long length)
+{
+    return std::string(length == 0 ? "  0\r\n" : "") + "};\r\nconst unsigned long " + name +
+           "_size = " + std::to_string(length) + ";\r\n";
 }

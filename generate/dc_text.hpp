@@ -1,9 +1,11 @@
 // Assembler data directives for raw bytes: every 32-byte record becomes one " dc.l " line of
-// eight big-endian long words in decimal, a final short record one " dc.b " line per byte.
-// Every line ends with CR LF.
+// eight big-endian long words in decimal, a final short record one " dc.b " line per byte; or,
+// for C, the bytes in decimal, 16 a line. Every line ends with CR LF. And the lines that name the
+// data: a label, its end and its size for the assembler, an array and its size for C.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 constexpr std::size_t record_size = 32;
 constexpr std::size_t max_long_line = 95;  // " dc.l ", 8 numbers of up to 10 digits, 7 commas, CR LF
@@ -23,3 +25,37 @@ constexpr std::size_t dc_text_slack = 8;
 // bytes: n / 32 long-word lines, then one byte line for each of the n % 32 bytes left. Returns
 // the number of characters of text; the bytes after them are scratch.
 std::size_t dc_text(const unsigned char* data, std::size_t n, char* out);
+
+// C initializer text: "  " and 16 bytes a line in decimal, each followed by a comma (which C
+// allows after the last), the last line shorter.
+constexpr std::size_t c_bytes_a_line = 16;
+constexpr std::size_t max_c_line = 2 + 4 * c_bytes_a_line + 2;
+
+constexpr std::size_t c_text_bound(std::size_t n)
+{
+    return (n / c_bytes_a_line + 1) * max_c_line;
+}
+
+// Writes the C lines for n bytes into out, which has room for c_text_bound(n) + dc_text_slack
+// bytes; returns the number of characters, as dc_text does.
+std::size_t c_text(const unsigned char* data, std::size_t n, char* out);
+
+// True for a name that both assemblers and C take: a letter or '_', then letters, digits and
+// '_', at most 63 characters.
+bool is_data_name(const std::string& name);
+
+// The name the data takes from an input file's name, its folders left out: each character that
+// cannot be in a name becomes '_', one that would lead with a digit gets a '_' in front, and the
+// name is cut to 63 characters.
+std::string data_name_of(const char* path);
+
+// The lines before the assembler directives: a comment naming the input (and its length, when it
+// is known: length >= 0), with global the xdef lines, and the label.
+std::string labelled_head(const std::string& name, const char* input_path, long long length, bool global);
+// And after them: the end label and the size, in bytes.
+std::string labelled_tail(const std::string& name, unsigned long long length);
+
+// The C array's first line; and its end with the size. An empty input still gives one element,
+// 0, as C has no empty arrays: the size says 0.
+std::string c_head(const std::string& name);
+std::string c_tail(const std::string& name, unsigned long long length);

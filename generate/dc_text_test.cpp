@@ -92,4 +92,63 @@ TEST(DcText, BoundHoldsTheLongestLines)
     EXPECT_EQ(text_of({}), "");
 }
 
+std::string c_text_of(const Bytes& data)
+{
+    std::vector<char> text(c_text_bound(data.size()) + dc_text_slack);
+    return std::string(text.data(), c_text(data.data(), data.size(), text.data()));
+}
+
+TEST(CText, SixteenBytesALineEachWithItsComma)
+{
+    Bytes data(17);
+    for (unsigned i = 0; i < 17; i++)
+        data[i] = static_cast<unsigned char>(i * 15);
+    EXPECT_EQ(c_text_of(data), "  0,15,30,45,60,75,90,105,120,135,150,165,180,195,210,225,\r\n  240,\r\n");
+    EXPECT_EQ(c_text_of({}), "");
+    std::string all_255 = "  ";
+    for (int i = 0; i < 16; i++)
+        all_255 += "255,";
+    EXPECT_EQ(c_text_of(Bytes(16, 255)), all_255 + "\r\n");  // the longest line, in an exact-size buffer
+    EXPECT_EQ(c_text_of({9, 10, 99, 100}), "  9,10,99,100,\r\n");
+}
+
+TEST(DataNames, TakenFromTheFileNameAndChecked)
+{
+    struct Case {
+        const char* path;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"in.bin", "in_bin"},
+        {"dir/3d-model.v1.bin", "_3d_model_v1_bin"},
+        {"C:\\data\\tiles.til", "tiles_til"},
+        {"level map", "level_map"},
+        {"\xC3\xA9t\xC3\xA9", "__t__"},  // each byte of a UTF-8 letter
+        {"_x9", "_x9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(data_name_of(c.path), c.name) << c.path;
+        EXPECT_TRUE(is_data_name(data_name_of(c.path))) << c.path;
+    }
+    EXPECT_EQ(data_name_of(std::string(70, 'a').c_str()), std::string(63, 'a'));
+    for (const char* good : {"a", "_", "Z_9", "_0"})
+        EXPECT_TRUE(is_data_name(good)) << good;
+    for (const char* bad : {"", "9", "a-b", "a b", "a.b", "\xC3\xA9"})
+        EXPECT_FALSE(is_data_name(bad)) << bad;
+    EXPECT_TRUE(is_data_name(std::string(63, 'x')));
+    EXPECT_FALSE(is_data_name(std::string(64, 'x')));
+}
+
+TEST(DataNames, TheLinesAroundTheData)
+{
+    EXPECT_EQ(labelled_head("face", "art/face.bin", 105, false), "* 105 bytes of art/face.bin\r\nface:\r\n");
+    EXPECT_EQ(labelled_head("b", "one", 1, true), "* 1 byte of one\r\n xdef b\r\n xdef b_size\r\nb:\r\n");
+    EXPECT_EQ(labelled_head("p", "/dev/stdin", -1, false), "* /dev/stdin\r\np:\r\n");
+    EXPECT_EQ(labelled_head("p", "a\nb\rc", 0, false), "* 0 bytes of a?b?c\r\np:\r\n");
+    EXPECT_EQ(labelled_tail("face", 105), "face_end:\r\nface_size = 105\r\n");
+    EXPECT_EQ(c_head("x"), "const unsigned char x[] = {\r\n");
+    EXPECT_EQ(c_tail("x", 3), "};\r\nconst unsigned long x_size = 3;\r\n");
+    EXPECT_EQ(c_tail("x", 0), "  0\r\n};\r\nconst unsigned long x_size = 0;\r\n");
+}
+
 }  // namespace

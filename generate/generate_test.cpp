@@ -122,6 +122,83 @@ TEST(Generate, FailuresPrintOneLineAndExitWithStatusOne)
                     prepare_failures, "Error\n");
 }
 
+// The options are refused before the output is created, each with its own line.
+TEST(Generate, OptionsThatCannotBeTakenAreRefused)
+{
+    const auto untouched = OutputAfter::untouched;
+    const std::string rule = "' is not a name: a letter or _, then letters, digits and _, at most 63 characters\n";
+    const std::string long_name(64, 'n');
+    expect_failures(
+        generate(), banner,
+        {
+            {"a leading digit", {"--name", "9lives", "@/in", "@/out"}, "Error : '9lives" + rule, untouched},
+            {"a dash", {"--name=sprite-1", "@/in", "@/out"}, "Error : 'sprite-1" + rule, untouched},
+            {"64 characters", {"--name", long_name, "@/in", "@/out"}, "Error : '" + long_name + rule, untouched},
+            {"an empty name", {"--name=", "--c", "@/in", "@/out"}, "Error : '" + rule, untouched},
+            {"--global alone", {"--global", "@/in", "@/out"}, "Error : --global goes with --name\n", untouched},
+            {"--global with --c",
+             {"--c", "--global", "@/in", "@/out"},
+             "Error : --global goes with --name\n",
+             untouched},
+            {"an unknown option", {"--C", "@/in", "@/out"}, "Error : unknown option --C\n", untouched},
+            {"--name without its name", {"--name"}, "Usage : generate filename filename2\n", untouched},
+            {"options and one file", {"--c", "@/in"}, "Usage : generate filename filename2\n", untouched},
+            {"-- ends the options", {"--", "--c=@/in", "@/out"}, "Error\n", untouched},
+        },
+        prepare_failures, "Error\n");
+}
+
+// The labelled and C forms, byte for byte: a label, its end and its size around the same lines,
+// or the bytes as a C array, CR LF everywhere.
+TEST(Generate, NamedAndCFormsByteForByte)
+{
+    TempDir dir;
+    Bytes data(33);
+    for (unsigned i = 0; i < 33; i++)
+        data[i] = static_cast<unsigned char>(i * 8);
+    write_file(dir / "in.bin", data);
+    // Bytes 0, 8, ..., 248, then 0 again: words 0x00081018, 0x20283038, ...
+    const std::string lines = " dc.l 528408,539504696,1078480984,1617457272,2156433560,2695409848,3234386136,"
+                              "3773362424\r\n dc.b 0\r\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string text;
+    };
+    const std::string in = dir / "in.bin";
+    const Case cases[] = {
+        {{}, lines},
+        {{"--name", "face"}, "* 33 bytes of " + in + "\r\nface:\r\n" + lines + "face_end:\r\nface_size = 33\r\n"},
+        {{"--global", "--name=face"},
+         "* 33 bytes of " + in + "\r\n xdef face\r\n xdef face_size\r\nface:\r\n" + lines +
+             "face_end:\r\nface_size = 33\r\n"},
+        {{"--c"},
+         "const unsigned char in_bin[] = {\r\n"
+         "  0,8,16,24,32,40,48,56,64,72,80,88,96,104,112,120,\r\n"
+         "  128,136,144,152,160,168,176,184,192,200,208,216,224,232,240,248,\r\n"
+         "  0,\r\n"
+         "};\r\nconst unsigned long in_bin_size = 33;\r\n"},
+        {{"--c", "--name", "face", "--"},
+         "const unsigned char face[] = {\r\n"
+         "  0,8,16,24,32,40,48,56,64,72,80,88,96,104,112,120,\r\n"
+         "  128,136,144,152,160,168,176,184,192,200,208,216,224,232,240,248,\r\n"
+         "  0,\r\n"
+         "};\r\nconst unsigned long face_size = 33;\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {in, dir / "out"});
+        const auto r = run(generate(), args);
+        EXPECT_EQ(r.out, banner) << args[0];
+        EXPECT_EQ(r.status, 0) << args[0];
+        EXPECT_EQ(read_text(dir / "out"), c.text) << (c.options.empty() ? "plain" : c.options[0]);
+    }
+    // An empty input: still one element, as C has no empty arrays, and the size says 0.
+    write_file(dir / "empty", Bytes{});
+    ASSERT_EQ(run(generate(), {"--c", dir / "empty", dir / "out"}).status, 0);
+    EXPECT_EQ(read_text(dir / "out"),
+              "const unsigned char empty[] = {\r\n  0\r\n};\r\nconst unsigned long empty_size = 0;\r\n");
+}
+
 TEST(Generate, MissingInputCreatesNoOutput)
 {
     TempDir dir;

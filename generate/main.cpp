@@ -1,7 +1,12 @@
 // generate: writes the bytes of any file as 68000 assembler source, " dc.l " lines of eight
-// long words for each 32 bytes and " dc.b " lines for the last few, streaming any length.
+// long words for each 32 bytes and " dc.b " lines for the last few, streaming any length; with
+// --name, between a label and its end and size; with --c, as a C array instead.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "dc_text.hpp"
 #include "streams.hpp"
@@ -11,27 +16,95 @@
 // the next block's text.
 constexpr std::size_t block_size = 16384 * record_size;
 constexpr std::size_t write_unit = 65536;
+static_assert(block_size % record_size == 0 && block_size % c_bytes_a_line == 0, "only the last block is short");
 static unsigned char input_block[block_size];
-static char text_block[write_unit + dc_text_bound(block_size) + dc_text_slack];
+static char text_block[write_unit + std::max(dc_text_bound(block_size), c_text_bound(block_size)) + dc_text_slack];
 
-// Streams the whole input into the output as text; false when a write failed.
-static bool write_dc_text(std::FILE* in, std::FILE* out)
+// The input's length where it is a regular file, known before it is read; else -1.
+static long long file_length(const char* path)
+{
+    std::error_code error;
+    const std::filesystem::path file = file_path(path);
+    if (!std::filesystem::is_regular_file(file, error))
+        return -1;
+    const auto size = std::filesystem::file_size(file, error);
+    return error ? -1 : static_cast<long long>(size);
+}
+
+using Conversion = std::size_t (*)(const unsigned char* data, std::size_t n, char* out);
+
+// Streams the whole input into the output as text; false when a write failed. length: the
+// input's bytes.
+static bool write_text(std::FILE* in, std::FILE* out, Conversion convert, unsigned long long& length)
 {
     bool written = true;
     bool last = false;
     std::size_t waiting = 0;
+    length = 0;
     while (!last && written) {
         // fread fills the whole block unless the input ends or fails, so only the last block
         // can hold a short record.
         const std::size_t got = std::fread(input_block, 1, block_size, in);
         last = got != block_size;
-        const std::size_t length = waiting + dc_text(input_block, got, text_block + waiting);
-        const std::size_t now = last ? length : length / write_unit * write_unit;
+        length += got;
+        const std::size_t text = waiting + convert(input_block, got, text_block + waiting);
+        const std::size_t now = last ? text : text / write_unit * write_unit;
         written = std::fwrite(text_block, 1, now, out) == now;
-        waiting = length - now;
+        waiting = text - now;
         std::memmove(text_block, text_block + now, waiting);
     }
     return written;
+}
+
+static bool write_string(std::FILE* out, const std::string& text)
+{
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+}
+
+// The command line: [--name NAME] [--global] [--c] [--] filename filename2.
+struct Arguments {
+    std::string name;  // the data's name, or empty
+    bool global = false, c = false;
+    const char* input_path = nullptr;
+    const char* output_path = nullptr;
+    std::string error;  // the message for a command line that generate cannot take, or empty
+};
+
+static Arguments parse_arguments(int argc, char** argv)
+{
+    Arguments args;
+    int i = 1;
+    bool named = false;
+    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; i++) {
+        const std::string word = argv[i];
+        if (word == "--") {
+            i++;
+            break;
+        }
+        if (word.rfind("--name=", 0) == 0 || (word == "--name" && i + 1 < argc)) {
+            args.name = word == "--name" ? argv[++i] : word.substr(7);
+            named = true;
+        } else if (word == "--global" || word == "--c") {
+            (word == "--c" ? args.c : args.global) = true;
+        } else {
+            args.error = word == "--name" ? "Usage : generate filename filename2" : "Error : unknown option " + word;
+            return args;
+        }
+    }
+    if (argc - i < 2)
+        args.error = "Usage : generate filename filename2";
+    else if (named && !is_data_name(args.name))
+        args.error = "Error : '" + args.name +
+                     "' is not a name: a letter or _, then letters, digits and _, at most 63 characters";
+    else if (args.global && !named)
+        args.error = "Error : --global goes with --name";
+    if (!args.error.empty())
+        return args;
+    args.input_path = argv[i];
+    args.output_path = argv[i + 1];
+    if (args.c && !named)
+        args.name = data_name_of(args.input_path);
+    return args;
 }
 
 int main(int argc, char** argv)
@@ -39,23 +112,22 @@ int main(int argc, char** argv)
     open_standard_streams(print_lost_standard_output);
     argv = program_arguments(argc, argv);
     std::printf("Convert BIN file to dc.l text file\n");
-    if (argc <= 2) {
-        std::printf("Usage : generate filename filename2\n");
+    const Arguments args = parse_arguments(argc, argv);
+    if (!args.error.empty()) {
+        std::printf("%s\n", args.error.c_str());
         return 1;
     }
-    const char* input_path = argv[1];
-    const char* output_path = argv[2];
 
-    std::FILE* in = open_file(input_path, "rb");
+    std::FILE* in = open_file(args.input_path, "rb");
     // Creating the output would empty an input that is the same file.
-    if (in == nullptr || same_file(input_path, output_path)) {
+    if (in == nullptr || same_file(args.input_path, args.output_path)) {
         std::printf("Error\n");
         if (in != nullptr)
             std::fclose(in);
         return 1;
     }
     // Binary: the CR LF line ends are written as they stand, on every platform.
-    std::FILE* out = open_file(output_path, "wb");
+    std::FILE* out = open_file(args.output_path, "wb");
     if (out == nullptr) {
         std::printf("Error\n");
         std::fclose(in);
@@ -64,7 +136,15 @@ int main(int argc, char** argv)
     // The blocks are large already: a stream buffer would only split each into two writes.
     std::setvbuf(out, nullptr, _IONBF, 0);
 
-    const bool written = write_dc_text(in, out);
+    const bool labelled = !args.name.empty();
+    const std::string head = !labelled ? ""
+                             : args.c
+                                 ? c_head(args.name)
+                                 : labelled_head(args.name, args.input_path, file_length(args.input_path), args.global);
+    unsigned long long length = 0;
+    bool written = write_string(out, head) && write_text(in, out, args.c ? c_text : dc_text, length);
+    if (written && labelled)
+        written = write_string(out, args.c ? c_tail(args.name, length) : labelled_tail(args.name, length));
     const bool read_failed = std::ferror(in) != 0;
     std::fclose(in);
     if (close_output(out) != 0 || !written || read_failed) {

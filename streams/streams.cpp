@@ -123,7 +123,7 @@ std::FILE* open_file(const char* path, const char* mode)
     return _wfopen(wide_path.c_str(), wide_text(mode).c_str());
 }
 
-static std::filesystem::path file_path(const char* path)
+std::filesystem::path file_path(const char* path)
 {
     return std::filesystem::path(wide_text(path));
 }
@@ -138,7 +138,7 @@ std::FILE* open_file(const char* path, const char* mode)
     return std::fopen(path, mode);
 }
 
-static std::filesystem::path file_path(const char* path)
+std::filesystem::path file_path(const char* path)
 {
     return std::filesystem::path(path);
 }

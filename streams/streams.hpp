@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 
 // Call first in main. A closed descriptor 0 to 2 is opened on the null device, so that no file of
 // the run takes its number; standard output goes out line by line (unbuffered on Windows); a
@@ -22,6 +23,9 @@ void print_lost_standard_output(int error);
 // taken from the wide command line as UTF-8, so that a name outside the console's code page is
 // not replaced by a look-alike; an argument that cannot be taken exactly becomes empty.
 char** program_arguments(int argc, char** argv);
+
+// The path of a name as program_arguments gives it (on Windows, from its UTF-8).
+std::filesystem::path file_path(const char* path);
 
 // fopen, for a name as program_arguments gives it (on Windows, the wide call).
 std::FILE* open_file(const char* path, const char* mode);
