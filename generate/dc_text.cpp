@@ -195,12 +195,12 @@ std::string data_name_of(const char* path)
     for (const char* p = path; *p != '\0'; p++)
         if (*p == '/' || *p == '\\')
             base = p + 1;
-    std::string name = *base >= '0' && *base <= '9' ? "_" : "";
-    for (const char* p = base; *p != '\0'; p++)
-        name += name_character(*p, false) ? *p : '_';
-    if (name.empty())
-        name = "_";
-    return name.substr(0, 63);
+    std::string name;
+    if (*base == '\0' || (*base >= '0' && *base <= '9'))
+        name.push_back('_');
+    for (const char* p = base; *p != '\0' && name.size() < 63; p++)
+        name.push_back(name_character(*p, false) ? *p : '_');
+    return name;
 }
 
 std::string labelled_head(const std::string& name, const char* input_path, long long length, bool global)
