@@ -152,6 +152,8 @@ static RunResult run_with(bool under_wine, const std::string& program_path, cons
         if (where == "|")
             close(pipe_ends[0]);
         signal(SIGPIPE, SIG_DFL);  // as a shell leaves it: the program must guard itself
+        if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
+            _exit(126);
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }

@@ -31,6 +31,7 @@ struct RunOptions {
     // "-" nowhere (the descriptor closed), "x" a pipe whose reading end is closed before the run,
     // or the path of a file such as /dev/full.
     std::string standard_output;
+    std::string directory;  // where the program runs; "" the test's own working folder
 };
 
 // The program's path: the build's, or NAME.exe in KIT_WINE_PROGRAMS when that names the folder
