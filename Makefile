@@ -3,7 +3,7 @@ BUILD_PACKAGES := cmake make g++ pkg-config libspng-dev
 TEST_PACKAGES := libgtest-dev libtifiles-dev binutils-m68k-linux-gnu strace groff-base imagemagick pngcheck clang
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all demo check check-format check-static check-sanitize check-windows windows fuzz bench install clean
+.PHONY: all demo check check-format check-static check-sanitize check-windows windows fuzz bench install deb deb-check clean
 MINGW_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
 WINDOWS_PACKAGES := $(MINGW_PACKAGES) wine64 wine
 
@@ -72,6 +72,22 @@ install:
 	cmake -S . -B build/release -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	cmake --build build/release -j $(JOBS)
 	DESTDIR=$(DESTDIR) cmake --install build/release --prefix $(PREFIX)
+
+# The Debian binary package in build/package: the programs linked as Debian links them (its build
+# flags, shared libraries), their manual pages, kit.mk, the README and the copyright.
+deb:
+	@tools/need-packages $(BUILD_PACKAGES) dpkg-dev
+	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	    LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	    cmake -S . -B build/deb -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release -DKIT_STATIC=OFF >/dev/null
+	cmake --build build/deb -j $(JOBS)
+	rm -f build/package/*.deb
+	tools/make-deb build/deb build/package
+
+# The package checked as a user gets it: lintian, then installed, used and removed (as root).
+deb-check: deb
+	@tools/need-packages lintian dpkg-dev man-db make binutils-m68k-linux-gnu
+	tools/deb-check build/package/ti92-kit_*.deb
 
 # Speed and memory beside peers measured in the same run, on the Release (static) programs.
 bench:
