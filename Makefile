@@ -3,7 +3,7 @@ BUILD_PACKAGES := cmake make g++ pkg-config libspng-dev
 TEST_PACKAGES := libgtest-dev libtifiles-dev binutils-m68k-linux-gnu strace groff-base imagemagick pngcheck clang
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all demo check check-format check-static check-sanitize check-windows windows fuzz bench install deb deb-check clean
+.PHONY: all demo check check-format check-static check-sanitize check-windows windows fuzz bench install deb deb-check windows-zip check-windows-zip clean
 MINGW_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
 WINDOWS_PACKAGES := $(MINGW_PACKAGES) wine64 wine
 
@@ -58,6 +58,18 @@ check-windows: windows
 	cmake -S . -B build/wine -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON -DKIT_WINE_PROGRAMS=$(CURDIR)/build/windows/bin >/dev/null
 	cmake --build build/wine -j $(JOBS)
 	ctest --test-dir build/wine --output-on-failure -j $(JOBS) -L windows
+
+# The Windows programs, their manual pages as text and the README, in build/package/*.zip.
+windows-zip: windows
+	@tools/need-packages zip groff-base
+	tools/make-windows-zip build/windows build/package
+
+# The zip unpacked into a new folder, each program run under wine beside the Linux one.
+check-windows-zip: windows-zip
+	@tools/need-packages $(WINDOWS_PACKAGES) unzip
+	cmake -S . -B build/demo -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build/demo -j $(JOBS)
+	tools/windows-zip-check build/package/ti92-kit-*-windows-x86_64.zip build/demo/bin
 
 # Each fuzz target for FUZZ_SECONDS, with FUZZ_JOBS processes.
 fuzz:
