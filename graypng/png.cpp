@@ -12,35 +12,73 @@
 #include <vector>
 
 // libspng takes its memory from here, so that no PNG makes it allocate more than the budget.
-// A block carries its size in front of it; the program decodes one PNG at a time.
+// Every block carries its size and its place in the list of live blocks in front of it: once an
+// allocation has been refused, this version of libspng may free pointers it never had, so its
+// context is then not freed by it but dropped with every block it holds. The program decodes
+// one PNG at a time.
 namespace {
 
 // The largest width or height a PNG header can state.
 constexpr std::uint32_t png_max_dimension = 0x7FFFFFFF;
 
+struct alignas(std::max_align_t) Block {
+    std::size_t size;
+    Block* previous;
+    Block* next;
+};
+
 std::size_t memory_in_use = 0;
-constexpr std::size_t block_header = alignof(std::max_align_t);
+std::size_t memory_budget = png_decoder_memory;
+Block* live_blocks = nullptr;
+bool allocation_refused = false;
+
+void link_block(Block* block, std::size_t size)
+{
+    block->size = size;
+    block->previous = nullptr;
+    block->next = live_blocks;
+    if (live_blocks != nullptr)
+        live_blocks->previous = block;
+    live_blocks = block;
+    memory_in_use += size;
+}
+
+void unlink_block(Block* block)
+{
+    (block->previous != nullptr ? block->previous->next : live_blocks) = block->next;
+    if (block->next != nullptr)
+        block->next->previous = block->previous;
+    memory_in_use -= block->size;
+}
+
+Block* block_of(void* pointer)
+{
+    return reinterpret_cast<Block*>(static_cast<unsigned char*>(pointer) - sizeof(Block));
+}
+
+void* refuse()
+{
+    allocation_refused = true;
+    return nullptr;
+}
 
 void* budget_malloc(std::size_t size)
 {
-    if (size > png_decoder_memory - memory_in_use)
-        return nullptr;
-    unsigned char* block = static_cast<unsigned char*>(std::malloc(block_header + size));
+    if (size > memory_budget - memory_in_use)
+        return refuse();
+    Block* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
     if (block == nullptr)
-        return nullptr;
-    std::memcpy(block, &size, sizeof size);
-    memory_in_use += size;
-    return block + block_header;
+        return refuse();
+    link_block(block, size);
+    return block + 1;
 }
 
 void budget_free(void* pointer)
 {
     if (pointer == nullptr)
         return;
-    unsigned char* block = static_cast<unsigned char*>(pointer) - block_header;
-    std::size_t size;
-    std::memcpy(&size, block, sizeof size);
-    memory_in_use -= size;
+    Block* block = block_of(pointer);
+    unlink_block(block);
     std::free(block);
 }
 
@@ -48,33 +86,51 @@ void* budget_realloc(void* pointer, std::size_t size)
 {
     if (pointer == nullptr)
         return budget_malloc(size);
-    unsigned char* block = static_cast<unsigned char*>(pointer) - block_header;
-    std::size_t old_size;
-    std::memcpy(&old_size, block, sizeof old_size);
-    if (size > old_size && size - old_size > png_decoder_memory - memory_in_use)
-        return nullptr;
-    unsigned char* grown = static_cast<unsigned char*>(std::realloc(block, block_header + size));
-    if (grown == nullptr)
-        return nullptr;
-    std::memcpy(grown, &size, sizeof size);
-    memory_in_use = memory_in_use - old_size + size;
-    return grown + block_header;
+    Block* block = block_of(pointer);
+    const std::size_t old_size = block->size;
+    if (size > old_size && size - old_size > memory_budget - memory_in_use)
+        return refuse();
+    unlink_block(block);
+    Block* grown = static_cast<Block*>(std::realloc(block, sizeof(Block) + size));
+    if (grown == nullptr) {
+        link_block(block, old_size);
+        return refuse();
+    }
+    link_block(grown, size);
+    return grown + 1;
 }
 
 void* budget_calloc(std::size_t count, std::size_t size)
 {
-    if (size != 0 && count > png_decoder_memory / size)
-        return nullptr;
+    if (size != 0 && count > memory_budget / size)
+        return refuse();
     void* block = budget_malloc(count * size);
     if (block != nullptr)
         std::memset(block, 0, count * size);
     return block;
 }
 
-struct ContextFree {
+// A decoder's context: freed by libspng unless an allocation was refused, and then every block
+// it left, or all it held, dropped here.
+struct DecoderFree {
+    void operator()(spng_ctx* context) const
+    {
+        if (!allocation_refused)
+            spng_ctx_free(context);
+        while (live_blocks != nullptr) {
+            Block* block = live_blocks;
+            unlink_block(block);
+            std::free(block);
+        }
+        allocation_refused = false;
+    }
+};
+using Context = std::unique_ptr<spng_ctx, DecoderFree>;
+
+struct EncoderFree {
     void operator()(spng_ctx* context) const { spng_ctx_free(context); }
 };
-using Context = std::unique_ptr<spng_ctx, ContextFree>;
+using EncoderContext = std::unique_ptr<spng_ctx, EncoderFree>;
 
 // The stream reader: a short read is the PNG cut short, a failed one the system's error. Both
 // are remembered, as the decoder takes an end of file inside IEND's checksum for success.
@@ -107,6 +163,11 @@ int read_source(spng_ctx*, void* user, void* destination, std::size_t length)
 }
 
 }  // namespace
+
+void set_png_decoder_memory_for_tests(std::size_t budget)
+{
+    memory_budget = budget != 0 ? budget : png_decoder_memory;
+}
 
 static DecodedPng png_refused(int code, const Source& source)
 {
@@ -217,7 +278,7 @@ std::string decode_png_rows(std::FILE* in, const PngSizeCheck& check_size, const
 EncodedPng encode_gray2_png(const Bytes& rows, unsigned width, unsigned height)
 {
     EncodedPng png;
-    Context context(spng_ctx_new(SPNG_CTX_ENCODER));
+    EncoderContext context(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!context) {
         png.refusal = spng_strerror(SPNG_EMEM);
         return png;

@@ -11,6 +11,10 @@
 // The decoder's own memory (rows, inflate state, chunks kept) never exceeds this.
 constexpr std::size_t png_decoder_memory = 4 * 1024 * 1024;
 
+// For the tests: a smaller budget than png_decoder_memory, to reach the decoder's refusal of an
+// allocation past it (0 puts the budget back).
+void set_png_decoder_memory_for_tests(std::size_t budget);
+
 struct DecodedPng {
     std::string refusal;  // empty when the image was decoded; else the reason
     unsigned width = 0;
