@@ -397,6 +397,83 @@ TEST(Graypng, FailuresPrintOneLineOnStandardErrorAndExitWithStatusOne)
 namespace {
 
 // The output named as the input, by any spelling: refused, and the file left as it was.
+// The decoder's settings at their edges: what the manual promises imports, one byte past it is
+// refused, and a broken zlib stream or signature is refused for what it is.
+TEST(Graypng, TheDecodersLimitsHoldAtTheirEdges)
+{
+    NEEDS_PEERS();
+    TempDir dir;
+    write_png(dir / "good.png", random_picture(8, 4, 5));
+    const Bytes good = read_file(dir / "good.png");
+    const auto compressed = [](const Bytes& text) {
+        uLongf packed_size = compressBound(static_cast<uLong>(text.size()));
+        Bytes packed(packed_size);
+        compress(packed.data(), &packed_size, text.data(), static_cast<uLong>(text.size()));
+        packed.resize(packed_size);
+        return packed;
+    };
+    const auto ztxt = [&](std::size_t inflated) {
+        Bytes data = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+        const Bytes packed = compressed(Bytes(inflated, 'a'));
+        data.insert(data.end(), packed.begin(), packed.end());
+        return chunk("zTXt", data);
+    };
+    const auto text = [](std::size_t length) {
+        Bytes data = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+        data.resize(8 + length, 'b');
+        return chunk("tEXt", data);
+    };
+    Bytes many_texts;
+    for (int i = 0; i < 500; i++) {
+        const Bytes one = text(1000);
+        many_texts.insert(many_texts.end(), one.begin(), one.end());
+    }
+    // The IDAT's zlib stream with its Adler-32 checksum off by one, the chunk's own CRC right.
+    Bytes bad_adler;
+    {
+        Bytes rows(4 * (1 + 8), 0);
+        Bytes packed = compressed(rows);
+        packed.back() ^= 0x01;
+        Bytes ihdr(good.begin() + 16, good.begin() + 29);
+        ihdr[8] = 8, ihdr[9] = 0, ihdr[12] = 0;  // 8-bit gray, not interlaced
+        bad_adler.assign(good.begin(), good.begin() + 8);
+        for (const Bytes& c : {chunk("IHDR", ihdr), chunk("IDAT", packed), chunk("IEND", {})})
+            bad_adler.insert(bad_adler.end(), c.begin(), c.end());
+    }
+    Bytes bad_signature(good.begin(), good.begin() + 20);
+    bad_signature[7] ^= 0x01;
+
+    const std::string limits = "not a valid PNG: reached chunk/cache limits";
+    struct Case {
+        const char* what;
+        Bytes png;
+        std::string refusal;  // empty: it imports
+    };
+    const Case cases[] = {
+        {"a small zTXt", with_chunk(good, ztxt(100)), ""},
+        {"a zTXt of 300 KiB", with_chunk(good, ztxt(300 * 1024)), ""},
+        {"a zTXt inflating to 512 KiB", with_chunk(good, ztxt(512 * 1024)), ""},
+        {"a zTXt inflating to 512 KiB and a byte", with_chunk(good, ztxt(512 * 1024 + 1)), limits},
+        {"500 small tEXt chunks", with_chunk(good, many_texts), ""},
+        {"a tEXt of 1.5 MiB", with_chunk(good, text(1536 * 1024)), limits},
+        {"a bad zlib checksum", bad_adler, "not a valid PNG: IDAT stream error"},
+        {"20 bytes, the signature's 8th off", bad_signature, "not a valid PNG: invalid signature"},
+    };
+    for (const auto& c : cases) {
+        write_file(dir / "in.png", c.png);
+        std::filesystem::remove(dir.path / "out.bin");
+        const RunResult r = run(graypng(), {"import", dir / "in.png", dir / "out.bin"});
+        if (c.refusal.empty()) {
+            EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+            EXPECT_EQ(read_file(dir / "out.bin"), without_maker(two_plane_of(random_picture(8, 4, 5)))) << c.what;
+        } else {
+            EXPECT_EQ(r.status, 1) << c.what;
+            EXPECT_EQ(r.err, "graypng: " + dir / "in.png" + ": " + c.refusal + "\n") << c.what;
+            EXPECT_FALSE(std::filesystem::exists(dir.path / "out.bin")) << c.what;
+        }
+    }
+}
+
 TEST(Graypng, NeverWritesOverItsInput)
 {
     const Bytes image = grayscale_file(1, 1, {0x80}, {0x01});
