@@ -315,4 +315,21 @@ TEST(Generate, NamesInEveryScriptOpenExactlyThoseFiles)
     expect_names_taken_exactly(generate(), {"IN", "OUT"}, random_bytes(100, 3));
 }
 
+void prepare_allocations(const TempDir& dir)
+{
+    write_file(dir / "in.bin", random_bytes(100, 9));
+}
+
+// Any allocation that fails ends the run with status 1 and the program's own line, never a crash
+// and never a success with less than the whole output.
+TEST(Generate, EveryFailedAllocationIsReported)
+{
+    if (!can_fail_input_buffer())
+        GTEST_SKIP() << "needs a dynamic native program without the address sanitizer";
+    expect_allocation_failures_reported(
+        generate(), {"--name", "data", "in.bin", "out.s"}, prepare_allocations, "out.s", [](const RunResult& r) {
+            return r.out.find("Error") != std::string::npos || r.err == "Fatal: malloc returned NULL\r\n";
+        });
+}
+
 }  // namespace

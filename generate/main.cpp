@@ -109,7 +109,7 @@ static Arguments parse_arguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    open_standard_streams(print_lost_standard_output);
+    open_standard_streams(print_lost_standard_output, print_out_of_memory);
     argv = program_arguments(argc, argv);
     std::printf("Convert BIN file to dc.l text file\n");
     const Arguments args = parse_arguments(argc, argv);

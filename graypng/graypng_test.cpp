@@ -563,4 +563,34 @@ TEST(Graypng, NamesInEveryScriptOpenExactlyThoseFiles)
                                grayscale_file(3, 2, Bytes(6, 0x5A), Bytes(6, 0xA5)));
 }
 
+void prepare_allocations(const TempDir& dir)
+{
+    write_file(dir / "in.bin", grayscale_file(3, 2, Bytes(6, 0x5A), Bytes(6, 0xA5)));
+    static Bytes png;
+    if (png.empty()) {
+        TempDir made;
+        EXPECT_EQ(run(graypng(), {"export", dir / "in.bin", made / "in.png"}).status, 0);
+        png = read_file(made / "in.png");
+    }
+    write_file(dir / "in.png", png);
+}
+
+bool one_line_of_graypng(const RunResult& r)
+{
+    return r.out.empty() && r.err.rfind("graypng: ", 0) == 0 && r.err.find('\n') == r.err.size() - 1;
+}
+
+// Any allocation that fails, in the decoder, the encoder or the program, ends the run with status
+// 1 and one line, never a crash and never a PNG that is not whole.
+TEST(Graypng, EveryFailedAllocationIsReported)
+{
+    if (!can_fail_input_buffer())
+        GTEST_SKIP() << "needs a dynamic native program without the address sanitizer";
+    std::size_t runs = expect_allocation_failures_reported(graypng(), {"export", "in.bin", "out.png"},
+                                                           prepare_allocations, "out.png", one_line_of_graypng);
+    runs += expect_allocation_failures_reported(graypng(), {"import", "in.png", "out.bin"}, prepare_allocations,
+                                                "out.bin", one_line_of_graypng);
+    EXPECT_GT(runs, 40u);
+}
+
 }  // namespace

@@ -201,6 +201,11 @@ static void report_lost_standard_output(int error)
     fail("standard output", std::strerror(error));
 }
 
+static void report_out_of_memory()
+{
+    std::fputs("graypng: out of memory\n", stderr);
+}
+
 static Made refused(const char* file, std::string reason)
 {
     Made made;
@@ -351,7 +356,7 @@ static const char* clash(const CommandLine& line, const Made& made, std::size_t 
 
 int main(int argc, char** argv)
 {
-    open_standard_streams(report_lost_standard_output);
+    open_standard_streams(report_lost_standard_output, report_out_of_memory);
     argv = program_arguments(argc, argv);
     const CommandLine line = parse_command_line(argc, argv);
     if (!line.error.empty()) {

@@ -21,7 +21,7 @@ static void print_refusal(const StartedConversion& run, const char* input_path)
 
 int main(int argc, char** argv)
 {
-    open_standard_streams(print_lost_standard_output);
+    open_standard_streams(print_lost_standard_output, print_out_of_memory);
     argv = program_arguments(argc, argv);
     std::printf("Converting Dunmere BIN file to BIN file compatible with Moxkit's HugeBlit...\n");
     std::printf("Don't use any compression & use only 2 plane !\n");

@@ -194,4 +194,21 @@ TEST(Pelbrix, NamesInEveryScriptOpenExactlyThoseFiles)
     expect_names_taken_exactly(pelbrix(), {"IN", "OUT"}, grayscale_file(3, 2, Bytes(6, 0x5A), Bytes(6, 0xA5)));
 }
 
+void prepare_allocations(const TempDir& dir)
+{
+    write_file(dir / "in.bin", grayscale_file(3, 2, Bytes(6, 0x5A), Bytes(6, 0xA5)));
+}
+
+// Any allocation that fails ends the run with status 1 and the program's own line, never a crash
+// and never a success with less than the whole output.
+TEST(Pelbrix, EveryFailedAllocationIsReported)
+{
+    if (!can_fail_input_buffer())
+        GTEST_SKIP() << "needs a dynamic native program without the address sanitizer";
+    expect_allocation_failures_reported(
+        pelbrix(), {"in.bin", "out.spr"}, prepare_allocations, "out.spr", [](const RunResult& r) {
+            return r.out.find("Error") != std::string::npos || r.err == "Fatal: malloc returned NULL\r\n";
+        });
+}
+
 }  // namespace

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,6 +17,7 @@
 #endif
 
 static void (*report_lost)(int error) = nullptr;
+static void (*report_out_of_memory)() = nullptr;
 static bool standard_output_closed = false;
 static int standard_output_error = 0;  // the first failure that put_standard_output saw
 
@@ -35,9 +38,26 @@ static void check_standard_output()
     std::_Exit(1);
 }
 
-void open_standard_streams(void (*report)(int error))
+// An exception that nothing caught: a failed allocation is reported, anything else aborts.
+static void end_uncaught()
+{
+    try {
+        if (const std::exception_ptr uncaught = std::current_exception())
+            std::rethrow_exception(uncaught);
+    } catch (const std::bad_alloc&) {
+        report_out_of_memory();
+        std::fflush(nullptr);
+        std::_Exit(1);
+    } catch (...) {
+    }
+    std::abort();
+}
+
+void open_standard_streams(void (*report)(int error), void (*out_of_memory)())
 {
     report_lost = report;
+    report_out_of_memory = out_of_memory;
+    std::set_terminate(end_uncaught);
 #ifdef _WIN32
     std::setvbuf(stdout, nullptr, _IONBF, 0);  // there, line buffering is full buffering
 #else
@@ -64,6 +84,11 @@ void put_standard_output(const char* text)
 void print_lost_standard_output(int)
 {
     std::fputs("Error : can't write standard output\n", stderr);
+}
+
+void print_out_of_memory()
+{
+    std::fputs("Error : memory\n", stdout);
 }
 
 #ifdef _WIN32

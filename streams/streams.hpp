@@ -10,14 +10,17 @@
 // the run takes its number; standard output goes out line by line (unbuffered on Windows); a
 // closed pipe fails the write instead of killing the run. At exit, when standard output was
 // closed at the start or a write to it failed, report(error) is called with the reason and the
-// run ends with status 1.
-void open_standard_streams(void (*report)(int error));
+// run ends with status 1. An allocation that fails where nothing catches it (std::bad_alloc)
+// calls out_of_memory() and ends the run with status 1, not with an abort.
+void open_standard_streams(void (*report)(int error), void (*out_of_memory)());
 
 // Writes text to standard output at once; a failure's reason is kept for the report at exit.
 void put_standard_output(const char* text);
 
-// The converters' report: "Error : can't write standard output" on standard error.
+// The converters' reports: "Error : can't write standard output" on standard error, and
+// "Error : memory" on standard output.
 void print_lost_standard_output(int error);
+void print_out_of_memory();
 
 // The arguments as the program is to use them: argv itself, except on Windows, where they are
 // taken from the wide command line as UTF-8, so that a name outside the console's code page is

@@ -90,7 +90,7 @@ static Arguments parse_arguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    open_standard_streams(print_lost_standard_output);
+    open_standard_streams(print_lost_standard_output, print_out_of_memory);
     argv = program_arguments(argc, argv);
     std::printf("Converting Dunmere BIN file to BIN file compatible with Tylorn...\n");
     std::printf("Don't use any compression & use only 2 plane !\n");

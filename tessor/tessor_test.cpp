@@ -367,4 +367,21 @@ TEST(Tessor, NamesInEveryScriptOpenExactlyThoseFiles)
                                grayscale_file(30, 128, random_bytes(3840, 1), random_bytes(3840, 2)));
 }
 
+void prepare_allocations(const TempDir& dir)
+{
+    write_file(dir / "in.bin", grayscale_file(30, 128, random_bytes(3840, 1), random_bytes(3840, 2)));
+}
+
+// Any allocation that fails ends the run with status 1 and the program's own line, never a crash
+// and never a success with less than the whole output.
+TEST(Tessor, EveryFailedAllocationIsReported)
+{
+    if (!can_fail_input_buffer())
+        GTEST_SKIP() << "needs a dynamic native program without the address sanitizer";
+    expect_allocation_failures_reported(
+        tessor(), {"--map", "map.bin", "in.bin", "out.til"}, prepare_allocations, "out.til", [](const RunResult& r) {
+            return r.out.find("Error") != std::string::npos || r.err == "Fatal: malloc returned NULL\r\n";
+        });
+}
+
 }  // namespace

@@ -485,3 +485,42 @@ bool can_fail_input_buffer()
 {
     return !built_with_asan() && !foreign_programs() && !KIT_STATIC_PROGRAMS;
 }
+
+std::size_t expect_allocation_failures_reported(const std::string& program_path, const std::vector<std::string>& args,
+                                                void (*prepare)(const TempDir&), const std::string& output,
+                                                bool (*reported)(const RunResult&))
+{
+    // Each run in its folder, with the names relative to it, so that no output holds the folder.
+    const auto in_folder = [](const TempDir& dir, std::vector<std::string> env) {
+        RunOptions options = with_env(std::move(env));
+        options.directory = dir.path.string();
+        return options;
+    };
+    TempDir clean;
+    prepare(clean);
+    EXPECT_EQ(run(program_path, args, in_folder(clean, {})).status, 0);
+    const Bytes expected = read_file(clean / output);
+    std::size_t calls = 0;
+    for (std::size_t call = 1; call < 100000; call++) {
+        TempDir dir;
+        prepare(dir);
+        const std::string mark = dir / ".failed";
+        const RunResult r = run(program_path, in_dir(args, dir),
+                                with_env({std::string("LD_PRELOAD=") + KIT_FAIL_MALLOC_LIBRARY,
+                                          "FAIL_MALLOC_CALL=" + std::to_string(call), "FAIL_MALLOC_MARK=" + mark}));
+        if (!std::filesystem::exists(mark))
+            break;  // the program made fewer allocations
+        calls++;
+        const std::string what = "allocation #" + std::to_string(call) + " failed";
+        if (r.status == 0) {
+            EXPECT_EQ(read_file(dir / output), expected) << what;
+        } else {
+            EXPECT_EQ(r.status, 1) << what << ": " << r.out << r.err;
+            EXPECT_FALSE(std::filesystem::exists(dir.path / output) && read_file(dir / output) != Bytes{})
+                << what << ": an output was left";
+            EXPECT_TRUE(reported(r)) << what << ": " << r.out << r.err;
+        }
+    }
+    EXPECT_GT(calls, 0u);
+    return calls;
+}

@@ -144,3 +144,11 @@ std::string strace_path();
 // under the address sanitizer, which owns malloc, nor under wine, nor in static programs.
 RunOptions failing_input_buffer();
 bool can_fail_input_buffer();
+
+// Runs the program in a folder that prepare() lays out (args: names in it) with its Nth allocation failing, for N = 1,
+// 2, ... until a run makes fewer allocations. Every run must either exit with 0 and leave the file named output as a
+// run without the fault leaves it, or exit with 1, leave no such file, and say so: reported(result) holds. Returns the
+// number of runs. Only where can_fail_input_buffer().
+std::size_t expect_allocation_failures_reported(const std::string& program_path, const std::vector<std::string>& args,
+                                                void (*prepare)(const TempDir&), const std::string& output,
+                                                bool (*reported)(const RunResult&));

@@ -12,7 +12,7 @@ constexpr std::size_t input_buffer_size = 65536;
 
 int main(int argc, char** argv)
 {
-    open_standard_streams(print_lost_standard_output);
+    open_standard_streams(print_lost_standard_output, print_out_of_memory);
     argv = program_arguments(argc, argv);
     std::printf("Converting BIN file to Str file...\n");
     std::printf("Usage: varpak input_file output_file\n");

@@ -309,4 +309,21 @@ TEST(Varpak, EveryFailedReadWriteOrCloseIsReported)
     EXPECT_GE(injected, 4u);
 }
 
+void prepare_allocations(const TempDir& dir)
+{
+    write_file(dir / "in.bin", "abc");
+}
+
+// Any allocation that fails ends the run with status 1 and the program's own line, never a crash
+// and never a success with less than the whole output.
+TEST(Varpak, EveryFailedAllocationIsReported)
+{
+    if (!can_fail_input_buffer())
+        GTEST_SKIP() << "needs a dynamic native program without the address sanitizer";
+    expect_allocation_failures_reported(
+        varpak(), {"in.bin", "OUT.92S"}, prepare_allocations, "OUT.92S", [](const RunResult& r) {
+            return r.out.find("Error") != std::string::npos || r.err == "Fatal: malloc returned NULL\r\n";
+        });
+}
+
 }  // namespace
