@@ -237,6 +237,11 @@ TEST(Generate, AStandardOutputThatCannotBeWrittenIsAFailure)
                                          check_lost);
 }
 
+TEST(Generate, ClosedDescriptorsAreStoodInFor)
+{
+    expect_closed_descriptors_handled(generate(), {"@/in.bin", "@/out.s"}, prepare_lost, check_lost, banner, false);
+}
+
 TEST(Generate, DevicesAreNotTakenForTheSameFile)
 {
     if (foreign_programs())

@@ -593,4 +593,16 @@ TEST(Graypng, EveryFailedAllocationIsReported)
     EXPECT_GT(runs, 40u);
 }
 
+void check_import(const TempDir& dir)
+{
+    EXPECT_EQ(read_file(dir / "out.bin"), without_maker(grayscale_file(3, 2, Bytes(6, 0x5A), Bytes(6, 0xA5))));
+}
+
+// graypng is silent on success: a closed standard output loses nothing of an import.
+TEST(Graypng, ClosedDescriptorsAreStoodInFor)
+{
+    expect_closed_descriptors_handled(graypng(), {"import", "@/in.png", "@/out.bin"}, prepare_allocations, check_import,
+                                      "", true);
+}
+
 }  // namespace

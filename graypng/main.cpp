@@ -356,7 +356,7 @@ static const char* clash(const CommandLine& line, const Made& made, std::size_t 
 
 int main(int argc, char** argv)
 {
-    open_standard_streams(report_lost_standard_output, report_out_of_memory);
+    open_standard_streams(report_lost_standard_output, report_out_of_memory, true);
     argv = program_arguments(argc, argv);
     const CommandLine line = parse_command_line(argc, argv);
     if (!line.error.empty()) {

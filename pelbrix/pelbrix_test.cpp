@@ -150,6 +150,12 @@ TEST(Pelbrix, AStandardOutputThatCannotBeWrittenIsAFailure)
                                          prepare_face, check_face);
 }
 
+TEST(Pelbrix, ClosedDescriptorsAreStoodInFor)
+{
+    expect_closed_descriptors_handled(pelbrix(), {"@/face.bin", "@/face.spr"}, prepare_face, check_face,
+                                      banner + "Size : 1 x 1\nDone !\n", false);
+}
+
 TEST(Pelbrix, InputBufferThatCannotBeAllocated)
 {
     if (!can_fail_input_buffer())

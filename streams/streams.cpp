@@ -19,12 +19,14 @@
 static void (*report_lost)(int error) = nullptr;
 static void (*report_out_of_memory)() = nullptr;
 static bool standard_output_closed = false;
+static bool silent_program = false;
+static bool standard_output_used = false;  // put_standard_output was called
 static int standard_output_error = 0;  // the first failure that put_standard_output saw
 
 static void check_standard_output()
 {
     int error = 0;
-    if (standard_output_closed)
+    if (standard_output_closed && (!silent_program || standard_output_used))
         error = EBADF;
     else if (standard_output_error != 0)
         error = standard_output_error;
@@ -53,8 +55,9 @@ static void end_uncaught()
     std::abort();
 }
 
-void open_standard_streams(void (*report)(int error), void (*out_of_memory)())
+void open_standard_streams(void (*report)(int error), void (*out_of_memory)(), bool silent)
 {
+    silent_program = silent;
     report_lost = report;
     report_out_of_memory = out_of_memory;
     std::set_terminate(end_uncaught);
@@ -76,6 +79,7 @@ void open_standard_streams(void (*report)(int error), void (*out_of_memory)())
 
 void put_standard_output(const char* text)
 {
+    standard_output_used = true;
     errno = 0;
     if ((std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) && standard_output_error == 0)
         standard_output_error = errno != 0 ? errno : EIO;

@@ -10,9 +10,11 @@
 // the run takes its number; standard output goes out line by line (unbuffered on Windows); a
 // closed pipe fails the write instead of killing the run. At exit, when standard output was
 // closed at the start or a write to it failed, report(error) is called with the reason and the
-// run ends with status 1. An allocation that fails where nothing catches it (std::bad_alloc)
-// calls out_of_memory() and ends the run with status 1, not with an abort.
-void open_standard_streams(void (*report)(int error), void (*out_of_memory)());
+// run ends with status 1; for a program that is silent on success (silent), a closed standard
+// output is lost only once put_standard_output writes to it. An allocation that fails where
+// nothing catches it (std::bad_alloc) calls out_of_memory() and ends the run with status 1, not
+// with an abort.
+void open_standard_streams(void (*report)(int error), void (*out_of_memory)(), bool silent = false);
 
 // Writes text to standard output at once; a failure's reason is kept for the report at exit.
 void put_standard_output(const char* text);

@@ -312,6 +312,12 @@ TEST(Tessor, AStandardOutputThatCannotBeWrittenIsAFailure)
                                          prepare_room, check_room);
 }
 
+TEST(Tessor, ClosedDescriptorsAreStoodInFor)
+{
+    expect_closed_descriptors_handled(tessor(), {"@/room.bin", "@/room.til"}, prepare_room, check_room,
+                                      banner + "Size : 30 x 128\n1 tiles.\nDone !\n", false);
+}
+
 TEST(Tessor, InputBufferThatCannotBeAllocatedEndsTheRunAtOnce)
 {
     if (!can_fail_input_buffer())

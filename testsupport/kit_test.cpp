@@ -151,6 +151,12 @@ static RunResult run_with(bool under_wine, const std::string& program_path, cons
             _exit(126);
         if (where == "|")
             close(pipe_ends[0]);
+        for (int fd : {out, err, none})  // nothing but 0 to 2 is left open for the program
+            if (fd > 2)
+                close(fd);
+        for (int fd : options.closed)
+            if (close(fd) != 0)
+                _exit(126);
         signal(SIGPIPE, SIG_DFL);  // as a shell leaves it: the program must guard itself
         if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
             _exit(126);
@@ -523,4 +529,44 @@ std::size_t expect_allocation_failures_reported(const std::string& program_path,
     }
     EXPECT_GT(calls, 0u);
     return calls;
+}
+
+void expect_closed_descriptors_handled(const std::string& program_path, const std::vector<std::string>& args,
+                                       void (*prepare)(const TempDir&), void (*check)(const TempDir&),
+                                       const std::string& out, bool silent)
+{
+    if (foreign_programs())
+        return;  // a Windows program has no descriptors to close
+    struct Case {
+        const char* what;
+        std::string standard_output;
+        std::vector<int> closed;
+        std::vector<std::string> wrapper;
+        int status;
+        bool written;
+    };
+    const Case cases[] = {
+        {"standard input and error closed", "", {0, 2}, {}, 0, true},
+        {"all three closed", "-", {0, 2}, {}, silent ? 0 : 1, true},
+        {"at most two descriptors, standard output and error closed",
+         "-",
+         {2},
+         {"prlimit", "--nofile=2", "--"},
+         1,
+         false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        prepare(dir);
+        RunOptions options = with_standard_output(c.standard_output);
+        options.closed = c.closed;
+        options.wrapper = c.wrapper;
+        const RunResult r = run(program_path, in_dir(args, dir), options);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        if (c.standard_output.empty()) {
+            EXPECT_EQ(r.out, in_dir(out, dir)) << c.what;
+        }
+        if (c.written)
+            check(dir);
+    }
 }

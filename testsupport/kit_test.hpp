@@ -31,7 +31,8 @@ struct RunOptions {
     // "-" nowhere (the descriptor closed), "x" a pipe whose reading end is closed before the run,
     // or the path of a file such as /dev/full.
     std::string standard_output;
-    std::string directory;  // where the program runs; "" the test's own working folder
+    std::string directory;    // where the program runs; "" the test's own working folder
+    std::vector<int> closed;  // descriptors 0 or 2 closed for the program, as `<&- 2>&-` leaves them
 };
 
 // The program's path: the build's, or NAME.exe in KIT_WINE_PROGRAMS when that names the folder
@@ -134,6 +135,15 @@ void expect_lost_standard_output_reported(const std::string& program_path, const
 // and no look-alike may be read or changed.
 void expect_names_taken_exactly(const std::string& program_path, const std::vector<std::string>& args,
                                 const Bytes& input);
+
+// Runs the program (args with '@') in a folder that prepare() lays out with descriptors closed, as
+// a careless caller leaves them: with standard input and error closed it must succeed, print what
+// it prints with all three open (out), and check() must hold; with all three closed as well it
+// writes its output still (check() holds) and exits with 1 if it prints anything, else 0 (silent);
+// and under a limit of two descriptors, with standard output and error closed, it exits with 1.
+void expect_closed_descriptors_handled(const std::string& program_path, const std::vector<std::string>& args,
+                                       void (*prepare)(const TempDir&), void (*check)(const TempDir&),
+                                       const std::string& out, bool silent);
 
 // strace, for the fault sweeps: its path, or empty (then the sweeps are skipped; a build
 // configured with KIT_REQUIRE_PEERS, as make check and CI are, fails without it).

@@ -203,6 +203,12 @@ TEST(Varpak, AStandardOutputThatCannotBeWrittenIsAFailure)
                                          check_lost);
 }
 
+TEST(Varpak, ClosedDescriptorsAreStoodInFor)
+{
+    expect_closed_descriptors_handled(varpak(), {"@/in.bin", "@/OUT.92S"}, prepare_lost, check_lost,
+                                      banner + "92S file created !\n", false);
+}
+
 // Drive letters, backslashes and drive-relative paths, as a Windows program is given them.
 TEST(Varpak, WindowsPathsNameTheVariable)
 {
