@@ -337,4 +337,51 @@ TEST(Generate, EveryFailedAllocationIsReported)
         });
 }
 
+// The longest text a block can give, right behind text that fills the write unit but for one
+// byte: the buffer must hold both (the sanitizer build sees it if it does not). The first 512 KiB
+// block is made to give 65,535 more than a whole number of 64 KiB pieces; the second is all 0xFF,
+// the longest lines of each form. The expectation: each line written out here, plainly.
+TEST(Generate, TheLongestBlockRightBehindANearlyFullPiece)
+{
+    const std::size_t block = 16384 * 32;
+    // Assembler: all-0xFF records give 95-byte lines; 682 zero records (23 bytes) and 49 words of
+    // 999999999 (one digit fewer) take 49,153 off, leaving 1,507,327 = 22 x 65,536 + 65,535.
+    Bytes dc(2 * block, 0xFF);
+    for (std::size_t r = 0; r < 682; r++)
+        std::fill(dc.begin() + static_cast<std::ptrdiff_t>(32 * r),
+                  dc.begin() + static_cast<std::ptrdiff_t>(32 * r + 32), 0);
+    for (std::size_t w = 0; w < 49; w++) {
+        unsigned char* word = dc.data() + 32 * 1000 + 4 * w;
+        word[0] = 0x3B, word[1] = 0x9A, word[2] = 0xC9, word[3] = 0xFF;  // 999999999
+    }
+    std::string dc_text;
+    for (std::size_t r = 0; r < dc.size() / 32; r++) {
+        dc_text += " dc.l ";
+        for (std::size_t w = 0; w < 8; w++) {
+            const unsigned char* b = dc.data() + 32 * r + 4 * w;
+            dc_text += std::to_string(static_cast<unsigned long>(b[0]) << 24 | static_cast<unsigned long>(b[1]) << 16 |
+                                      static_cast<unsigned long>(b[2]) << 8 | b[3]);
+            dc_text += w < 7 ? "," : "\r\n";
+        }
+    }
+    // C: all-255 lines are 68 bytes, 32,768 of them a block; one 99 takes a byte off.
+    Bytes c(2 * block, 255);
+    c[0] = 99;
+    std::string c_text = "const unsigned char in_bin[] = {\r\n";
+    for (std::size_t i = 0; i < c.size(); i++)
+        c_text += (i % 16 == 0 ? "  " : "") + std::to_string(c[i]) + (i % 16 == 15 ? ",\r\n" : ",");
+    c_text += "};\r\nconst unsigned long in_bin_size = " + std::to_string(c.size()) + ";\r\n";
+
+    for (const bool as_c : {false, true}) {
+        TempDir dir;
+        write_file(dir / "in.bin", as_c ? c : dc);
+        std::vector<std::string> args = {dir / "in.bin", dir / "out"};
+        if (as_c)
+            args.insert(args.begin(), "--c");
+        const auto r = run(generate(), args);
+        EXPECT_EQ(r.status, 0) << (as_c ? "C" : "assembler");
+        EXPECT_TRUE(read_text(dir / "out") == (as_c ? c_text : dc_text)) << (as_c ? "C" : "assembler");
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 namespace {
@@ -474,6 +475,117 @@ TEST(Graypng, TheDecodersLimitsHoldAtTheirEdges)
     }
 }
 
+// Each reader at its limit and one past it, through the program: what the limit holds is
+// shown whole, and one more tile, byte or pixel is refused.
+TEST(Graypng, EachLimitHoldsAndOnePastIsRefused)
+{
+    NEEDS_PEERS();
+    TempDir dir;
+    write_file(dir / "256.til", random_bytes(256 * 64, 1));
+    write_file(dir / "257.til", random_bytes(257 * 64, 2));
+    Bytes sprite = {255, 255};
+    const Bytes words = random_bytes(4 * 255 * 255, 3);
+    sprite.insert(sprite.end(), words.begin(), words.end());
+    write_file(dir / "largest.spr", sprite);
+    sprite.push_back(0);
+    write_file(dir / "past.spr", sprite);
+    write_file(dir / "largest.bin", grayscale_file(255, 255, random_bytes(255 * 255, 4), random_bytes(255 * 255, 5)));
+    write_png(dir / "widest.png", random_picture(2040, 2, 6));
+    write_png(dir / "highest.png", random_picture(3, 255, 7));
+    write_png(dir / "wider.png", random_picture(2041, 1, 8));
+    write_png(dir / "higher.png", random_picture(1, 256, 9));
+    struct Case {
+        std::vector<std::string> args;
+        unsigned width, height;  // of the PNG written; 0: refused
+        std::string refusal;
+    };
+    const std::string g = "graypng: " + dir.path.string() + "/";
+    const Case cases[] = {
+        {{"tiles", "256.til", "out.png"}, 16 * 15, 16 * 18, ""},
+        {{"tiles", "257.til", "out.png"},
+         0,
+         0,
+         "257.til: the file has more than 16384 bytes, more than any tile set has"},
+        {{"sprite", "largest.spr", "out.png"}, 16 * 255, 255, ""},
+        {{"sprite", "past.spr", "out.png"},
+         0,
+         0,
+         "past.spr: the file has more than 260102 bytes, more than any big sprite has"},
+        {{"export", "largest.bin", "out.png"}, 8 * 255, 255, ""},
+        {{"import", "widest.png", "out.bin"}, 2040, 2, ""},
+        {{"import", "highest.png", "out.bin"}, 3, 255, ""},
+        {{"import", "wider.png", "out.bin"},
+         0,
+         0,
+         "wider.png: the image is 2041 x 1 pixels; at most 2040 x 255 can be imported"},
+        {{"import", "higher.png", "out.bin"},
+         0,
+         0,
+         "higher.png: the image is 1 x 256 pixels; at most 2040 x 255 can be imported"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.path / "out.png");
+        std::filesystem::remove(dir.path / "out.bin");
+        const RunResult r = run(graypng(), {c.args[0], dir / c.args[1], dir / c.args[2]});
+        const std::string what = c.args[0] + " " + c.args[1];
+        if (c.width == 0) {
+            EXPECT_EQ(r.status, 1) << what;
+            EXPECT_EQ(r.err, g + c.refusal + "\n") << what;
+            EXPECT_FALSE(std::filesystem::exists(dir.path / c.args[2])) << what;
+        } else if (c.args[0] == "import") {
+            ASSERT_EQ(r.status, 0) << what << ": " << r.err;
+            const Bytes file = read_file(dir / "out.bin");
+            EXPECT_EQ(file.size(), 9 + 2 * ((c.width + 7) / 8) * c.height) << what;
+            EXPECT_EQ(file[6], (c.width + 7) / 8) << what;
+            EXPECT_EQ(file[7], c.height) << what;
+        } else {
+            ASSERT_EQ(r.status, 0) << what << ": " << r.err;
+            expect_clean_png(dir / "out.png", c.width, c.height);
+        }
+    }
+}
+
+// Colours on each side of each shade threshold, channels unlike each other, and widths of 9
+// and 1 pixels (two bytes a row, and one padded pixel). The expectation: the documented
+// luminance, (299 R + 587 G + 114 B + 500) / 1000, taken to the nearest of 255, 170, 85 and 0.
+TEST(Graypng, ColoursOnTheThresholdsTakeTheNearestLevel)
+{
+    NEEDS_PEERS();
+    struct Rgb {
+        unsigned char r, g, b;
+    };
+    const std::vector<Rgb> colours = {
+        {2, 44, 141},    {1, 28, 226},     // luminance 43 and 42
+        {0, 170, 246},   {0, 170, 237},    // 128 and 127
+        {133, 255, 204}, {126, 255, 213},  // 213 and 212
+        {200, 100, 0},                     // 119: green and blue differ
+        {255, 255, 255}, {0, 0, 0},
+    };
+    const auto shade_of_colour = [](const Rgb& c) {
+        const int luminance = (299 * c.r + 587 * c.g + 114 * c.b + 500) / 1000;
+        unsigned nearest = 0;
+        for (unsigned k = 1; k < 4; k++)
+            if (std::abs(luminance - (255 - 85 * static_cast<int>(k))) <
+                std::abs(luminance - (255 - 85 * static_cast<int>(nearest))))
+                nearest = k;
+        return nearest;
+    };
+    for (const std::size_t width : {colours.size(), std::size_t{1}}) {
+        TempDir dir;
+        const std::string head = "P6\n" + std::to_string(width) + " 1\n255\n";
+        Bytes ppm(head.begin(), head.end());
+        Picture expected{static_cast<unsigned>(width), 1, {}};
+        for (std::size_t x = 0; x < width; x++) {
+            ppm.insert(ppm.end(), {colours[x].r, colours[x].g, colours[x].b});
+            expected.shades.push_back(static_cast<unsigned char>(shade_of_colour(colours[x])));
+        }
+        write_file(dir / "in.ppm", ppm);
+        magick({dir / "in.ppm", "PNG24:" + dir / "in.png"});
+        ASSERT_EQ(run(graypng(), {"import", dir / "in.png", dir / "out.bin"}).status, 0);
+        EXPECT_EQ(read_file(dir / "out.bin"), without_maker(two_plane_of(expected))) << width << " pixels";
+    }
+}
+
 TEST(Graypng, NeverWritesOverItsInput)
 {
     const Bytes image = grayscale_file(1, 1, {0x80}, {0x01});
@@ -552,7 +664,25 @@ TEST(Graypng, EveryFailedReadWriteOrCloseIsReported)
                                    {"out.png", "close", "EIO", "", g + "@/out.png: Input/output error\n"},
                                },
                                prepare_sweep, "in.bin");
-    EXPECT_GE(injected, 8u);
+    // The system's own reason, whatever it is: not the EIO that stands in when there is none.
+    injected +=
+        expect_faults_reported(graypng(), {"export", "@/in.bin", "@/out.png"},
+                               {
+                                   {"in.bin", "read", "EPERM", "", g + "@/in.bin: Operation not permitted\n"},
+                                   {"out.png", "write", "EPERM", "", g + "@/out.png: Operation not permitted\n"},
+                                   {"out.png", "close", "EPERM", "", g + "@/out.png: Operation not permitted\n"},
+                                   {"in.bin", "read", "EISDIR", "", g + "@/in.bin: Is a directory\n"},
+                               },
+                               prepare_sweep, "in.bin");
+    injected +=
+        expect_faults_reported(graypng(), {"import", "@/in.png", "@/out.bin"},
+                               {
+                                   {"in.png", "read", "EPERM", "", g + "@/in.png: Operation not permitted\n"},
+                                   {"out.bin", "write", "EACCES", "", g + "@/out.bin: Permission denied\n"},
+                                   {"out.bin", "close", "EPERM", "", g + "@/out.bin: Operation not permitted\n"},
+                               },
+                               prepare_sweep, "in.png");
+    EXPECT_GE(injected, 15u);
 }
 
 // Names outside the console's code page: on Windows, the program opens those files, never a

@@ -203,6 +203,22 @@ TEST(Varpak, AStandardOutputThatCannotBeWrittenIsAFailure)
                                          check_lost);
 }
 
+// The banner, the file and the closing line share a pipe in the order of the run.
+TEST(Varpak, BannerFileAndClosingLineShareAPipeInOrder)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "no /dev/stdout for a Windows program";
+    TempDir dir;
+    write_file(dir / "in.bin", "abc");
+    const auto r = run(varpak(), {dir / "in.bin", "/dev/stdout"}, with_standard_output("|"));
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.out.size(), banner.size() + 96 + 19);
+    EXPECT_EQ(r.out.substr(0, banner.size()), banner);
+    EXPECT_EQ(r.out.substr(banner.size(), 8), "**TI92**");
+    EXPECT_EQ(r.out.substr(banner.size() + 88, 3), "abc");
+    EXPECT_EQ(r.out.substr(banner.size() + 96), "92S file created !\n");
+}
+
 TEST(Varpak, ClosedDescriptorsAreStoodInFor)
 {
     expect_closed_descriptors_handled(varpak(), {"@/in.bin", "@/OUT.92S"}, prepare_lost, check_lost,
