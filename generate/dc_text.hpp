@@ -33,7 +33,7 @@ constexpr std::size_t max_c_line = 2 + 4 * c_bytes_a_line + 2;
 
 constexpr std::size_t c_text_bound(std::size_t n)
 {
-    return (n / c_bytes_a_line + 1) * max_c_line;
+    return (n + c_bytes_a_line - 1) / c_bytes_a_line * max_c_line;
 }
 
 // Writes the C lines for n bytes into out, which has room for c_text_bound(n) + dc_text_slack

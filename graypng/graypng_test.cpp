@@ -648,40 +648,30 @@ TEST(Graypng, EveryFailedReadWriteOrCloseIsReported)
     if (foreign_programs() || strace_path().empty())
         GTEST_SKIP() << "needs strace and a native program";
     const std::string g = "graypng: ";
+    // EIO is also what stands in when the system gives no reason: the others show its own.
     std::size_t injected =
         expect_faults_reported(graypng(), {"import", "@/in.png", "@/out.bin"},
                                {
                                    {"in.png", "read", "EIO", "", g + "@/in.png: Input/output error\n"},
+                                   {"in.png", "read", "EPERM", "", g + "@/in.png: Operation not permitted\n"},
                                    {"out.bin", "write", "ENOSPC", "", g + "@/out.bin: No space left on device\n"},
+                                   {"out.bin", "write", "EACCES", "", g + "@/out.bin: Permission denied\n"},
                                    {"out.bin", "close", "EIO", "", g + "@/out.bin: Input/output error\n"},
+                                   {"out.bin", "close", "EPERM", "", g + "@/out.bin: Operation not permitted\n"},
                                },
                                prepare_sweep, "in.png");
     injected +=
         expect_faults_reported(graypng(), {"export", "@/in.bin", "@/out.png"},
                                {
                                    {"in.bin", "read", "EIO", "", g + "@/in.bin: Input/output error\n"},
-                                   {"out.png", "write", "ENOSPC", "", g + "@/out.png: No space left on device\n"},
-                                   {"out.png", "close", "EIO", "", g + "@/out.png: Input/output error\n"},
-                               },
-                               prepare_sweep, "in.bin");
-    // The system's own reason, whatever it is: not the EIO that stands in when there is none.
-    injected +=
-        expect_faults_reported(graypng(), {"export", "@/in.bin", "@/out.png"},
-                               {
                                    {"in.bin", "read", "EPERM", "", g + "@/in.bin: Operation not permitted\n"},
-                                   {"out.png", "write", "EPERM", "", g + "@/out.png: Operation not permitted\n"},
-                                   {"out.png", "close", "EPERM", "", g + "@/out.png: Operation not permitted\n"},
                                    {"in.bin", "read", "EISDIR", "", g + "@/in.bin: Is a directory\n"},
+                                   {"out.png", "write", "ENOSPC", "", g + "@/out.png: No space left on device\n"},
+                                   {"out.png", "write", "EPERM", "", g + "@/out.png: Operation not permitted\n"},
+                                   {"out.png", "close", "EIO", "", g + "@/out.png: Input/output error\n"},
+                                   {"out.png", "close", "EPERM", "", g + "@/out.png: Operation not permitted\n"},
                                },
                                prepare_sweep, "in.bin");
-    injected +=
-        expect_faults_reported(graypng(), {"import", "@/in.png", "@/out.bin"},
-                               {
-                                   {"in.png", "read", "EPERM", "", g + "@/in.png: Operation not permitted\n"},
-                                   {"out.bin", "write", "EACCES", "", g + "@/out.bin: Permission denied\n"},
-                                   {"out.bin", "close", "EPERM", "", g + "@/out.bin: Operation not permitted\n"},
-                               },
-                               prepare_sweep, "in.png");
     EXPECT_GE(injected, 15u);
 }
 

@@ -221,28 +221,7 @@ TEST(Pelbrix, EveryFailedAllocationIsReported)
 // 1, and the image as it was (the open that failed was the one that would have emptied it).
 TEST(Pelbrix, AnImageOntoItselfThatCannotBeCreatedIsLeftAsItWas)
 {
-    if (foreign_programs() || strace_path().empty())
-        GTEST_SKIP() << "needs strace and a native program";
-    TempDir dir;
-    const Bytes image = grayscale_file(1, 1, {0x10}, {0x20});
-    write_file(dir / "image", image);
-    RunOptions options;
-    options.env = {"ASAN_OPTIONS=detect_leaks=0"};
-    options.wrapper = {strace_path(),
-                       "-f",
-                       "-qq",
-                       "-o",
-                       "/dev/null",
-                       "-P",
-                       dir / "image",
-                       "-e",
-                       "trace=openat",
-                       "-e",
-                       "inject=openat:error=EACCES:when=2"};
-    const auto r = run(pelbrix(), {dir / "image", dir / "image"}, options);
-    EXPECT_EQ(r.out, banner + "Error : can't open " + dir / "image" + " \n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(read_file(dir / "image"), image);
+    expect_unopenable_output_onto_itself(pelbrix(), banner, grayscale_file(1, 1, {0x10}, {0x20}));
 }
 
 }  // namespace

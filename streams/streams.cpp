@@ -21,7 +21,7 @@ static void (*report_out_of_memory)() = nullptr;
 static bool standard_output_closed = false;
 static bool silent_program = false;
 static bool standard_output_used = false;  // put_standard_output was called
-static int standard_output_error = 0;  // the first failure that put_standard_output saw
+static int standard_output_error = 0;      // the first failure that put_standard_output saw
 
 static void check_standard_output()
 {

@@ -394,28 +394,7 @@ TEST(Tessor, EveryFailedAllocationIsReported)
 // 1, and the image as it was (the open that failed was the one that would have emptied it).
 TEST(Tessor, AnImageOntoItselfThatCannotBeCreatedIsLeftAsItWas)
 {
-    if (foreign_programs() || strace_path().empty())
-        GTEST_SKIP() << "needs strace and a native program";
-    TempDir dir;
-    const Bytes image = grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0));
-    write_file(dir / "image", image);
-    RunOptions options;
-    options.env = {"ASAN_OPTIONS=detect_leaks=0"};
-    options.wrapper = {strace_path(),
-                       "-f",
-                       "-qq",
-                       "-o",
-                       "/dev/null",
-                       "-P",
-                       dir / "image",
-                       "-e",
-                       "trace=openat",
-                       "-e",
-                       "inject=openat:error=EACCES:when=2"};
-    const auto r = run(tessor(), {dir / "image", dir / "image"}, options);
-    EXPECT_EQ(r.out, banner + "Error : can't open " + dir / "image" + " \n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(read_file(dir / "image"), image);
+    expect_unopenable_output_onto_itself(tessor(), banner, grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0)));
 }
 
 }  // namespace

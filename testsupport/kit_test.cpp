@@ -570,3 +570,28 @@ void expect_closed_descriptors_handled(const std::string& program_path, const st
             check(dir);
     }
 }
+
+void expect_unopenable_output_onto_itself(const std::string& program_path, const std::string& banner,
+                                          const Bytes& image)
+{
+    if (foreign_programs() || strace_path().empty())
+        GTEST_SKIP() << "needs strace and a native program";
+    TempDir dir;
+    write_file(dir / "image", image);
+    RunOptions options = with_env({"ASAN_OPTIONS=detect_leaks=0"});
+    options.wrapper = {strace_path(),
+                       "-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       "-P",
+                       dir / "image",
+                       "-e",
+                       "trace=openat",
+                       "-e",
+                       "inject=openat:error=EACCES:when=2"};
+    const auto r = run(program_path, {dir / "image", dir / "image"}, options);
+    EXPECT_EQ(r.out, banner + "Error : can't open " + dir / "image" + " \n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(dir / "image"), image);
+}

@@ -145,6 +145,12 @@ void expect_closed_descriptors_handled(const std::string& program_path, const st
                                        void (*prepare)(const TempDir&), void (*check)(const TempDir&),
                                        const std::string& out, bool silent);
 
+// Runs the converter with the image as its input and its output, the output's open (the second
+// open of the file) failed by strace: it must say it cannot open the file, exit with 1, and leave
+// the image as it was. Skipped without strace or for a Windows program.
+void expect_unopenable_output_onto_itself(const std::string& program_path, const std::string& banner,
+                                          const Bytes& image);
+
 // strace, for the fault sweeps: its path, or empty (then the sweeps are skipped; a build
 // configured with KIT_REQUIRE_PEERS, as make check and CI are, fails without it).
 std::string strace_path();
