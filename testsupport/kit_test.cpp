@@ -556,6 +556,9 @@ void expect_closed_descriptors_handled(const std::string& program_path, const st
          false},
     };
     for (const auto& c : cases) {
+        // The address sanitizer's runtime needs descriptors of its own, and spins without them.
+        if (!c.wrapper.empty() && built_with_asan())
+            continue;
         TempDir dir;
         prepare(dir);
         RunOptions options = with_standard_output(c.standard_output);
