@@ -23,7 +23,7 @@ check:
 	@tools/need-packages $(BUILD_PACKAGES) $(TEST_PACKAGES)
 	cmake -S . -B build/check -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build build/check -j $(JOBS)
-	ctest --test-dir build/check --output-on-failure -j $(JOBS)
+	ctest --test-dir build/check --output-on-failure --timeout 600 -j $(JOBS)
 
 # Every C++ source as .clang-format lays it out.
 check-format:
@@ -35,14 +35,14 @@ check-static:
 	@tools/need-packages $(BUILD_PACKAGES) $(TEST_PACKAGES)
 	cmake -S . -B build/static -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON -DCMAKE_BUILD_TYPE=Release -DKIT_STATIC=ON >/dev/null
 	cmake --build build/static -j $(JOBS)
-	ctest --test-dir build/static --output-on-failure -j $(JOBS)
+	ctest --test-dir build/static --output-on-failure --timeout 600 -j $(JOBS)
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 check-sanitize:
 	@tools/need-packages $(BUILD_PACKAGES) $(TEST_PACKAGES)
 	cmake -S . -B build/sanitize -DKIT_SANITIZE=ON -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build build/sanitize -j $(JOBS)
-	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS)
+	ctest --test-dir build/sanitize --output-on-failure --timeout 600 -j $(JOBS)
 
 # The programs for 64-bit Windows, cross-built and statically linked, in build/windows/bin;
 # graypng with libspng built from Debian's source against the Windows zlib.
@@ -57,7 +57,7 @@ check-windows: windows
 	@tools/need-packages $(BUILD_PACKAGES) $(TEST_PACKAGES) $(WINDOWS_PACKAGES)
 	cmake -S . -B build/wine -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON -DKIT_WINE_PROGRAMS=$(CURDIR)/build/windows/bin >/dev/null
 	cmake --build build/wine -j $(JOBS)
-	ctest --test-dir build/wine --output-on-failure -j $(JOBS) -L windows
+	ctest --test-dir build/wine --output-on-failure --timeout 600 -j $(JOBS) -L windows
 
 # The Windows programs, their manual pages as text and the README, in build/package/*.zip.
 windows-zip: windows

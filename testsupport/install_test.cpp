@@ -1,5 +1,5 @@
-// `cmake --install` into a temp DESTDIR puts the five programs in bin/ and a clean manual page
-// for each in share/man/man1/, and the installed programs run.
+// `cmake --install` into a temp DESTDIR puts the five programs in bin/, a clean manual page for
+// each in share/man/man1/ and kit.mk in share/ti92-kit/, and the installed programs run.
 #include "kit_test.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@ TEST(Install, ProgramsAndManualPagesUnderDestdir)
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 
     const std::filesystem::path prefix = dest.path / "opt/kit";
+    EXPECT_TRUE(std::filesystem::exists(prefix / DATADIR / "ti92-kit/kit.mk"));
     for (const std::string name : {"varpak", "pelbrix", "tessor", "generate", "graypng"}) {
         const auto program_path = prefix / BINDIR / name;
         const auto page = prefix / MANDIR / "man1" / (name + ".1");
