@@ -37,23 +37,23 @@ std::uint32_t tile_number(TileSet& set, const TileKey& tile)
     return at->second;
 }
 
-// The rows of shades not yet cut into tiles: one strip of 16 (all the rows of an interlaced PNG,
-// whose passes each go over the whole picture), a light and a dark bit a pixel.
+// The rows of pixels not yet cut into tiles, as the two planes of the tile records: one strip of
+// 16 (all the rows of an interlaced PNG, whose passes each go over the whole picture).
 struct Strips {
-    unsigned width = 0;  // pixels
-    unsigned rows = 0;
-    Bytes light, dark;  // width / 8 bytes a row
+    GrayscalePlanes planes;  // width: bytes a row; height: the rows kept
+    Plane1 plane1 = Plane1::light;
 };
 
 void put_shades(Strips& strips, unsigned y, unsigned x0, unsigned dx, const unsigned char* rgba)
 {
-    const std::size_t row = static_cast<std::size_t>(y % strips.rows) * (strips.width / 8);
-    for (unsigned x = x0; x < strips.width; x += dx) {
+    GrayscalePlanes& planes = strips.planes;
+    const std::size_t row = static_cast<std::size_t>(y % planes.height) * planes.width;
+    for (unsigned x = x0; x < 8 * planes.width; x += dx) {
         const unsigned char* p = rgba + 4 * static_cast<std::size_t>(x);
         const unsigned shade = shade_of(p[0], p[1], p[2], p[3]);
         const unsigned char bit = static_cast<unsigned char>(0x80u >> (x % 8));
-        unsigned char& light = strips.light[row + x / 8];
-        unsigned char& dark = strips.dark[row + x / 8];
+        unsigned char& light = light_plane(planes, strips.plane1)[row + x / 8];
+        unsigned char& dark = dark_plane(planes, strips.plane1)[row + x / 8];
         light = static_cast<unsigned char>(shade & 1 ? light | bit : light & ~bit);
         dark = static_cast<unsigned char>(shade & 2 ? dark | bit : dark & ~bit);
     }
@@ -71,14 +71,13 @@ struct LevelMaker {
 // Cuts the 16 rows from first_row of the strips into tiles and puts their entries on the map.
 void cut_strip(LevelMaker& maker, unsigned first_row)
 {
-    const Strips& strips = maker.strips;
-    const std::size_t row_bytes = strips.width / 8;
-    const Bytes& plane1 = maker.options.plane1 == Plane1::light ? strips.light : strips.dark;
-    const Bytes& plane2 = maker.options.plane1 == Plane1::light ? strips.dark : strips.light;
-    for (std::size_t tx = 0; tx < row_bytes / 2; tx++) {
+    const GrayscalePlanes& planes = maker.strips.planes;
+    const Bytes& plane1 = planes.plane1;
+    const Bytes& plane2 = planes.plane2;
+    for (std::size_t tx = 0; tx < planes.width / 2; tx++) {
         TileKey tile;
         for (std::size_t r = 0; r < 16; r++) {
-            const std::size_t at = ((first_row % strips.rows) + r) * row_bytes + 2 * tx;
+            const std::size_t at = ((first_row % planes.height) + r) * planes.width + 2 * tx;
             tile[4 * r] = plane2[at];
             tile[4 * r + 1] = plane2[at + 1];
             tile[4 * r + 2] = plane1[at];
@@ -142,11 +141,12 @@ Level make_level(std::FILE* in, const Bytes& first_tiles, bool has_first_tiles, 
     const auto check_size = [&](unsigned width, unsigned height, bool interlaced) {
         std::string refusal = size_refusal(width, height);
         if (refusal.empty()) {
-            strips.width = width;
             maker.interlaced = interlaced;
-            strips.rows = interlaced ? height : 16;
-            strips.light.assign(static_cast<std::size_t>(width / 8) * strips.rows, 0);
-            strips.dark.assign(strips.light.size(), 0);
+            strips.plane1 = options.plane1;
+            strips.planes.width = width / 8;
+            strips.planes.height = interlaced ? height : 16;
+            strips.planes.plane1.assign(static_cast<std::size_t>(strips.planes.width) * strips.planes.height, 0);
+            strips.planes.plane2.assign(strips.planes.plane1.size(), 0);
             maker.map.reserve(static_cast<std::size_t>(width / 16) * (height / 16) * options.entry_size);
         }
         return refusal;
@@ -161,7 +161,7 @@ Level make_level(std::FILE* in, const Bytes& first_tiles, bool has_first_tiles, 
     if (!level.refusal.empty())
         return level;
     if (maker.interlaced)
-        for (unsigned y = 0; y < strips.rows; y += 16)
+        for (unsigned y = 0; y < strips.planes.height; y += 16)
             cut_strip(maker, y);
     level.refusal = entry_refusal(maker, has_first_tiles);
     if (!level.refusal.empty())

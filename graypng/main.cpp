@@ -279,9 +279,7 @@ static std::string read_tile_file(const char* path, Bytes& tiles)
         return unread;
     if (tiles.size() > max_map_tile_file)
         return "the file has more than " + std::to_string(max_map_tile_file) + " bytes, more tiles than a map can name";
-    if (tiles.size() % tile_record_size != 0)
-        return "the file has " + bytes_text(tiles.size()) + ", not a whole number of 64-byte tiles";
-    return "";
+    return tile_file_refusal(tiles.size());
 }
 
 static Made run_level(const CommandLine& line)
@@ -330,11 +328,7 @@ static int write_output(const char* path, const Bytes& bytes)
     std::FILE* out = open_file(path, "wb");
     if (out == nullptr)
         return errno;
-    errno = 0;
-    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    const int write_error = wrote ? 0 : errno != 0 ? errno : EIO;
-    const int close_error = close_output(out);
-    return write_error != 0 ? write_error : close_error;
+    return write_and_close(out, bytes.data(), bytes.size());
 }
 
 // Why an output may not be written: it is an input, or another output; or null.

@@ -217,3 +217,12 @@ int close_output(std::FILE* out)
         error = errno != 0 ? errno : EIO;
     return error;
 }
+
+int write_and_close(std::FILE* out, const void* data, std::size_t size)
+{
+    errno = 0;
+    const bool wrote = std::fwrite(data, 1, size, out) == size;
+    const int write_error = wrote ? 0 : errno != 0 ? errno : EIO;
+    const int close_error = close_output(out);
+    return write_error != 0 ? write_error : close_error;
+}

@@ -43,6 +43,10 @@ bool same_file(const char* input_path, const char* output_path);
 // name does not exist yet, the same path once made absolute and its links resolved.
 bool same_target(const char* path, const char* other_path);
 
+// Writes size bytes of data to out and closes it: 0 when the write, the flush and the close
+// succeeded, else the error number of the first failure (EIO when the system gave none).
+int write_and_close(std::FILE* out, const void* data, std::size_t size);
+
 // Flushes and closes an output: 0 when every earlier write, the flush and the close succeeded,
 // else the error number of the failure (EIO when the system gave none, as for a buffered write
 // that failed earlier and whose reason is gone).

@@ -44,13 +44,6 @@ static void print_refusal(const StartedConversion& run, const char* input_path)
         std::printf("Error : %s is too short for a %u x %u image\n", input_path, tile_image_width, tile_image_height);
 }
 
-// Writes count records of size bytes and closes the file; false when a write or the close failed.
-static bool written_and_closed(std::FILE* out, const void* records, std::size_t size, std::size_t count)
-{
-    const bool written = std::fwrite(records, size, count, out) == count;
-    return close_output(out) == 0 && written;
-}
-
 // The command line: [--map MAP | --map=MAP] [--] input_file output_file.
 struct Arguments {
     const char* map_path = nullptr;
@@ -128,11 +121,11 @@ int main(int argc, char** argv)
     std::printf("%u tiles.\n", static_cast<unsigned>(tile_table.count));
 
     run.input.buffer.reset();
-    if (!written_and_closed(run.out, tile_table.records, sizeof(TileRecord), tile_table.count)) {
+    if (write_and_close(run.out, tile_table.records, sizeof(TileRecord) * tile_table.count) != 0) {
         std::printf("Error : can't write %s\n", args.output_path);
         return 1;
     }
-    if (map_path != nullptr && !written_and_closed(run.second, map, 1, sizeof map)) {
+    if (map_path != nullptr && write_and_close(run.second, map, sizeof map) != 0) {
         std::printf("Error : can't write %s\n", map_path);
         return 1;
     }

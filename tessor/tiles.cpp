@@ -90,14 +90,20 @@ static MapPicture map_refused(std::string reason, bool tiles_refused)
     return picture;
 }
 
+std::string tile_file_refusal(std::size_t length)
+{
+    if (length % tile_record_size == 0)
+        return "";
+    return "the file has " + bytes_text(length) + ", not a whole number of " + std::to_string(tile_record_size) +
+           "-byte tiles";
+}
+
 MapPicture read_tile_map(const unsigned char* tiles, std::size_t tiles_length, const unsigned char* map,
                          std::size_t map_length, const MapLayout& layout)
 {
     const std::size_t tile_count = tiles_length / tile_record_size;
-    if (tiles_length % tile_record_size != 0)
-        return map_refused("the file has " + bytes_text(tiles_length) + ", not a whole number of " +
-                               std::to_string(tile_record_size) + "-byte tiles",
-                           true);
+    if (std::string refusal = tile_file_refusal(tiles_length); !refusal.empty())
+        return map_refused(std::move(refusal), true);
     const std::size_t row_bytes = static_cast<std::size_t>(layout.columns) * layout.entry_size;
     const std::string rows_of =
         "rows of " + std::to_string(layout.columns) + " " + (layout.entry_size == 1 ? "1-byte" : "2-byte") + " entries";

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "grayscale.hpp"
 
@@ -57,6 +58,9 @@ constexpr unsigned max_map_cells = max_map_side / 16;
 // The most tiles a map entry can name (16-bit entries from base 0), and their tile file's size.
 constexpr std::size_t max_map_tiles = 65536;
 constexpr std::size_t max_map_tile_file = max_map_tiles * tile_record_size;
+
+// Why a file of this length is not a tile file, a whole number of records; or empty.
+std::string tile_file_refusal(std::size_t length);
 
 // Entry k of a map (bytes at k * entry_size), without the base taken off.
 unsigned map_entry(const unsigned char* map, std::size_t k, unsigned entry_size);
