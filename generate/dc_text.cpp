@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 // Each group of four decimal digits, 0 to 9999, in two forms: entry 2i is i without leading
@@ -217,9 +218,10 @@ std::string labelled_head(const std::string& name, const char* input_path, long 
     return text + name + ":\r\n";
 }
 
-std::string labelled_tail(const std::string& name, unsigned long long length)
+std::size_t labelled_tail(const std::string& name, unsigned long long length, char* out)
 {
-    return name + "_end:\r\n" + name + "_size = " + std::to_string(length) + "\r\n";
+    const int n = std::snprintf(out, max_tail, "%s_end:\r\n%s_size = %llu\r\n", name.c_str(), name.c_str(), length);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 std::string c_head(const std::string& name)
@@ -227,8 +229,9 @@ std::string c_head(const std::string& name)
     return "const unsigned char " + name + "[] = {\r\n";
 }
 
-std::string c_tail(const std::string& name, unsigned long long length)
+std::size_t c_tail(const std::string& name, unsigned long long length, char* out)
 {
-    return std::string(length == 0 ? "  0\r\n" : "") + "};\r\nconst unsigned long " + name +
-           "_size = " + std::to_string(length) + ";\r\n";
+    const int n = std::snprintf(out, max_tail, "%s};\r\nconst unsigned long %s_size = %llu;\r\n",
+                                length == 0 ? "  0\r\n" : "", name.c_str(), length);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
 }

@@ -52,10 +52,12 @@ std::string data_name_of(const char* path);
 // The lines before the assembler directives: a comment naming the input (and its length, when it
 // is known: length >= 0), with global the xdef lines, and the label.
 std::string labelled_head(const std::string& name, const char* input_path, long long length, bool global);
-// And after them: the end label and the size, in bytes.
-std::string labelled_tail(const std::string& name, unsigned long long length);
+// And after them, into out (max_tail bytes), so that nothing is allocated once the text is out: the
+// end label and the size, in bytes. Returns the number of characters.
+constexpr std::size_t max_tail = 2 * 63 + 64;
+std::size_t labelled_tail(const std::string& name, unsigned long long length, char* out);
 
 // The C array's first line; and its end with the size. An empty input still gives one element,
 // 0, as C has no empty arrays: the size says 0.
 std::string c_head(const std::string& name);
-std::string c_tail(const std::string& name, unsigned long long length);
+std::size_t c_tail(const std::string& name, unsigned long long length, char* out);

@@ -145,10 +145,14 @@ TEST(DataNames, TheLinesAroundTheData)
     EXPECT_EQ(labelled_head("b", "one", 1, true), "* 1 byte of one\r\n xdef b\r\n xdef b_size\r\nb:\r\n");
     EXPECT_EQ(labelled_head("p", "/dev/stdin", -1, false), "* /dev/stdin\r\np:\r\n");
     EXPECT_EQ(labelled_head("p", "a\nb\rc", 0, false), "* 0 bytes of a?b?c\r\np:\r\n");
-    EXPECT_EQ(labelled_tail("face", 105), "face_end:\r\nface_size = 105\r\n");
+    char tail[max_tail];
+    EXPECT_EQ(std::string(tail, labelled_tail("face", 105, tail)), "face_end:\r\nface_size = 105\r\n");
     EXPECT_EQ(c_head("x"), "const unsigned char x[] = {\r\n");
-    EXPECT_EQ(c_tail("x", 3), "};\r\nconst unsigned long x_size = 3;\r\n");
-    EXPECT_EQ(c_tail("x", 0), "  0\r\n};\r\nconst unsigned long x_size = 0;\r\n");
+    EXPECT_EQ(std::string(tail, c_tail("x", 3, tail)), "};\r\nconst unsigned long x_size = 3;\r\n");
+    EXPECT_EQ(std::string(tail, c_tail("x", 0, tail)), "  0\r\n};\r\nconst unsigned long x_size = 0;\r\n");
+    const std::string longest(63, 'n');
+    EXPECT_EQ(std::string(tail, labelled_tail(longest, 18446744073709551615ull, tail)),
+              longest + "_end:\r\n" + longest + "_size = 18446744073709551615\r\n");
 }
 
 }  // namespace

@@ -331,10 +331,10 @@ TEST(Generate, EveryFailedAllocationIsReported)
 {
     if (!can_fail_input_buffer())
         GTEST_SKIP() << "needs a dynamic native program without the address sanitizer";
-    expect_allocation_failures_reported(
-        generate(), {"--name", "data", "in.bin", "out.s"}, prepare_allocations, "out.s", [](const RunResult& r) {
-            return r.out.find("Error") != std::string::npos || r.err == "Fatal: malloc returned NULL\r\n";
-        });
+    const auto reported = [](const RunResult& r) { return r.out.find("Error") != std::string::npos; };
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--name", "data", "in.bin", "out.s"}, {"--c", "in.bin", "out.s"}, {"in.bin", "out.s"}})
+        expect_allocation_failures_reported(generate(), args, prepare_allocations, "out.s", reported);
 }
 
 // The longest text a block can give, right behind text that fills the write unit but for one

@@ -143,8 +143,11 @@ int main(int argc, char** argv)
                                  : labelled_head(args.name, args.input_path, file_length(args.input_path), args.global);
     unsigned long long length = 0;
     bool written = write_string(out, head) && write_text(in, out, args.c ? c_text : dc_text, length);
-    if (written && labelled)
-        written = write_string(out, args.c ? c_tail(args.name, length) : labelled_tail(args.name, length));
+    if (written && labelled) {
+        char tail[max_tail];
+        const std::size_t n = args.c ? c_tail(args.name, length, tail) : labelled_tail(args.name, length, tail);
+        written = std::fwrite(tail, 1, n, out) == n;
+    }
     const bool read_failed = std::ferror(in) != 0;
     std::fclose(in);
     if (close_output(out) != 0 || !written || read_failed) {

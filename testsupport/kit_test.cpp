@@ -496,28 +496,41 @@ std::size_t expect_allocation_failures_reported(const std::string& program_path,
                                                 void (*prepare)(const TempDir&), const std::string& output,
                                                 bool (*reported)(const RunResult&))
 {
-    // Each run in its folder, with the names relative to it, so that no output holds the folder.
+    // Every run in its own folder, with the names relative to it, so that no output holds the folder.
     const auto in_folder = [](const TempDir& dir, std::vector<std::string> env) {
+        env.push_back(std::string("LD_PRELOAD=") + KIT_FAIL_MALLOC_LIBRARY);
         RunOptions options = with_env(std::move(env));
         options.directory = dir.path.string();
         return options;
     };
     TempDir clean;
     prepare(clean);
-    EXPECT_EQ(run(program_path, args, in_folder(clean, {})).status, 0);
+    const std::string count_file = clean / ".count";
+    const RunResult clean_run = run(program_path, args, in_folder(clean, {"FAIL_MALLOC_COUNT=" + count_file}));
+    EXPECT_EQ(clean_run.status, 0) << clean_run.out << clean_run.err;
     const Bytes expected = read_file(clean / output);
-    std::size_t calls = 0;
-    for (std::size_t call = 1; call < 100000; call++) {
+    const Bytes count_text = read_file(count_file);
+    const std::size_t allocations = std::strtoul(std::string(count_text.begin(), count_text.end()).c_str(), nullptr, 10);
+
+    // What the run says when it has no input. An allocation that fails as the input is opened may
+    // end the same way; most must not, or the sweep never reached the allocations it is to fail.
+    TempDir empty;
+    const RunResult unprepared = run(program_path, args, in_folder(empty, {}));
+    EXPECT_NE(unprepared.status, 0);
+
+    std::size_t calls = 0, past_the_input = 0;
+    for (std::size_t call = 1; call <= allocations + 1; call++) {
         TempDir dir;
         prepare(dir);
         const std::string mark = dir / ".failed";
-        const RunResult r = run(program_path, in_dir(args, dir),
-                                with_env({std::string("LD_PRELOAD=") + KIT_FAIL_MALLOC_LIBRARY,
-                                          "FAIL_MALLOC_CALL=" + std::to_string(call), "FAIL_MALLOC_MARK=" + mark}));
+        const RunResult r = run(program_path, args,
+                                in_folder(dir, {"FAIL_MALLOC_CALL=" + std::to_string(call), "FAIL_MALLOC_MARK=" + mark}));
         if (!std::filesystem::exists(mark))
             break;  // the program made fewer allocations
         calls++;
-        const std::string what = "allocation #" + std::to_string(call) + " failed";
+        const std::string what = "allocation #" + std::to_string(call) + " of " + std::to_string(allocations) + " failed";
+        if (r.out != unprepared.out || r.err != unprepared.err)
+            past_the_input++;
         if (r.status == 0) {
             EXPECT_EQ(read_file(dir / output), expected) << what;
         } else {
@@ -527,7 +540,12 @@ std::size_t expect_allocation_failures_reported(const std::string& program_path,
             EXPECT_TRUE(reported(r)) << what << ": " << r.out << r.err;
         }
     }
-    EXPECT_GT(calls, 0u);
+    // The guard: every allocation of the clean run was failed in turn, and no more.
+    EXPECT_GT(allocations, 0u);
+    EXPECT_EQ(calls, allocations) << "the failing runs made other allocations than the clean run";
+    EXPECT_GT(2 * past_the_input, calls) << "most failing runs ended as a run without its input";
+    std::printf("allocation sweep: %zu of %zu allocations failed in turn, %zu past the input\n", calls, allocations,
+                past_the_input);
     return calls;
 }
 

@@ -161,10 +161,12 @@ std::string strace_path();
 RunOptions failing_input_buffer();
 bool can_fail_input_buffer();
 
-// Runs the program in a folder that prepare() lays out (args: names in it) with its Nth allocation failing, for N = 1,
-// 2, ... until a run makes fewer allocations. Every run must either exit with 0 and leave the file named output as a
-// run without the fault leaves it, or exit with 1, leave no such file, and say so: reported(result) holds. Returns the
-// number of runs. Only where can_fail_input_buffer().
+// Runs the program in a folder that prepare() lays out (args: names relative to it) with its Nth allocation (malloc,
+// calloc or realloc) failing, for every N that a clean run makes. Every run must either exit with 0 and leave the file
+// named output as the clean run leaves it, or exit with 1, leave no such file but an empty one, and say so:
+// reported(result) holds. The sweep fails when the runs made fewer allocations than the clean run, or when one ended
+// as a run without its input does: it would not have tested what it claims. Returns the number of runs. Only where
+// can_fail_input_buffer().
 std::size_t expect_allocation_failures_reported(const std::string& program_path, const std::vector<std::string>& args,
                                                 void (*prepare)(const TempDir&), const std::string& output,
                                                 bool (*reported)(const RunResult&));
