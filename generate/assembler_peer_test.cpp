@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -89,6 +92,84 @@ TEST(AssemblerPeer, LabelsTheDataWithItsEndAndSize)
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every name that the assembler itself takes as a register, where registers need no % (the
+// classic syntax), among all names of one to four letters and of one to three letters with one
+// or two digits: generate refuses each as --name, and a file so named (--named) gets a label
+// that assembles and uses like any other. The assembler finds them: a register is an error in
+// a dc.l line, a name is not.
+TEST(AssemblerPeer, NoRegisterIsTakenAsALabel)
+{
+    std::vector<std::string> candidates;
+    std::string text;
+    const auto add = [&](const std::string& name) {
+        candidates.push_back(name);
+        text += " dc.l " + name + "\n";
+    };
+    std::vector<std::string> stems = {""};
+    for (std::size_t length = 1; length <= 4; length++) {
+        std::vector<std::string> longer;
+        for (const auto& stem : stems)
+            for (char c = 'a'; c <= 'z'; c++)
+                longer.push_back(stem + c);
+        for (const auto& name : longer) {
+            add(name);
+            if (length < 4)
+                for (const char* digits : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "01", "23"})
+                    add(name + digits);
+        }
+        stems = longer;
+    }
+    for (const char* longer : {"accext01", "accext23", "rombar0", "rambar1", "mbar2", "mmubar", "edrambar", "secmbar",
+                               "rombar", "rambar", "buscr", "macsr", "mmusr", "fpiar", "d0l", "a7u"})
+        add(longer);
+    TempDir dir;
+    write_file(dir / "names.s", text);
+    const auto as = run_native(M68K_AS, {"-m68000", "--register-prefix-optional", "-o", dir / "names.o", dir / "names.s"});
+    std::vector<std::string> registers;
+    std::istringstream errors(as.err);
+    const std::string prefix = dir / "names.s:";
+    for (std::string line; std::getline(errors, line);)
+        if (line.rfind(prefix, 0) == 0 && std::isdigit(static_cast<unsigned char>(line[prefix.size()])))
+            registers.push_back(candidates.at(std::stoul(line.substr(prefix.size())) - 1));
+    // The guard: the sweep found the registers every 68000 program uses, and no plain name.
+    for (const char* known : {"d0", "a7", "sp", "pc", "sr", "ccr", "usp", "fp", "zpc", "vbr"})
+        EXPECT_NE(std::find(registers.begin(), registers.end(), known), registers.end()) << known;
+    EXPECT_EQ(std::find(registers.begin(), registers.end(), "d8"), registers.end());
+    std::printf("the assembler takes %zu of %zu names as registers\n", registers.size(), candidates.size());
+
+    // Under wine, where a run is slow, every twelfth.
+    const std::size_t stride = foreign_programs() ? 12 : 1;
+    std::vector<std::string> tried;
+    for (std::size_t k = 0; k < registers.size(); k += stride)
+        tried.push_back(registers[k]);
+    for (const auto& name : tried) {
+        for (const std::string& spelled : {name, std::string(1, static_cast<char>(name[0] - 'a' + 'A')) + name.substr(1)}) {
+            const auto refused = run(program("generate", GENERATE_PATH), {"--name", spelled, dir / "names.s", dir / "x.s"});
+            EXPECT_EQ(refused.status, 1) << spelled;
+            EXPECT_NE(refused.out.find("is a 68000 register"), std::string::npos) << spelled << ": " << refused.out;
+        }
+    }
+    TempDir use;
+    std::string program_text;
+    for (const auto& name : tried) {
+        write_file(use / name, Bytes{1, 2});
+        ASSERT_EQ(run(program("generate", GENERATE_PATH), {"--named", use / name, use / (name + ".dc.s")}).status, 0);
+        program_text += " .include \"" + use / (name + ".dc.s") + "\"\n lea " + name + "_data,a0\n move.l " + name +
+                        "_data_size,d0\n";
+    }
+    write_file(use / "use.s", program_text);
+    const auto built = run_native(M68K_AS, {"-m68000", "--register-prefix-optional", "--fatal-warnings", "-o",
+                                            use / "use.o", use / "use.s"});
+    EXPECT_EQ(built.status, 0) << built.err.substr(0, 2000);
+    auto symbols = symbols_of(use / "use.o");
+    for (const auto& name : tried)
+        EXPECT_EQ(symbols.count(name + "_data"), 1u) << name;
 }
 
 }  // namespace

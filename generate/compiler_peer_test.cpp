@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,44 @@ TEST(CompilerPeer, BuildsAsCAndCxxIntoTheInputBytes)
                 << what << ": the bytes differ";
         }
     }
+}
+
+// Files named after keywords of C and C++ and after what the C and POSIX headers declare: each
+// array takes a suffix, and a program that includes those headers and all the arrays builds and
+// reads every one back. The same names are refused as --name, and a pipe that would give one
+// needs --name.
+TEST(CompilerPeer, NamesTheLanguagesAndTheLibraryKeepAreNotTaken)
+{
+    const char* const names[] = {"int",   "const", "for",  "auto",  "_Bool", "class", "new",    "main",
+                                 "stdin", "stdout", "random", "time", "index", "errno", "environ", "abs"};
+    TempDir dir;
+    std::string text = "#include <errno.h>\n#include <math.h>\n#include <stdio.h>\n#include <stdlib.h>\n"
+                       "#include <string.h>\n#include <strings.h>\n#include <time.h>\n#include <unistd.h>\n";
+    std::string body = "int main(void)\n{\n    unsigned long sum = 0;\n";
+    unsigned long expected = 0;
+    for (const char* name : names) {
+        const Bytes data = {static_cast<unsigned char>(std::strlen(name)), 7};
+        expected += data[0] + 7 + 2;
+        write_file(dir / name, data);
+        const auto made = run(program("generate", GENERATE_PATH), {"--c", dir / name, dir / (std::string(name) + ".c")});
+        ASSERT_EQ(made.status, 0) << name << ": " << made.out;
+        const auto refused = run(program("generate", GENERATE_PATH), {"--c", "--name", name, dir / name, dir / "x.c"});
+        EXPECT_EQ(refused.status, 1) << name;
+        EXPECT_NE(refused.out.find(std::string("Error : '") + name + "' is a"), std::string::npos) << refused.out;
+        text += "#include \"" + dir / (std::string(name) + ".c") + "\"\n";
+        body += std::string("    sum += ") + name + "_data[0] + " + name + "_data[1] + " + name + "_data_size;\n";
+    }
+    write_file(dir / "program.c", text + body + "    return sum == " + std::to_string(expected) + "ul ? 0 : 5;\n}\n");
+    for (const auto& compiler : compilers) {
+        const std::string what = std::string(compiler.path) + " -x " + compiler.language;
+        const auto built = run_native(compiler.path, {"-x", compiler.language, "-D_GNU_SOURCE", "-Wall", "-Wextra",
+                                                      "-Werror", "-pedantic", "-o", dir / "prog", dir / "program.c"});
+        ASSERT_EQ(built.status, 0) << what << ":\n" << built.err;
+        EXPECT_EQ(run_native(dir / "prog", {}).status, 0) << what;
+    }
+    const auto piped = run(program("generate", GENERATE_PATH), {"--c", "/dev/stdin", dir / "piped.c"});
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_NE(piped.out.find("gives the name 'stdin'"), std::string::npos) << piped.out;
 }
 
 }  // namespace

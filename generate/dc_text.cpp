@@ -174,36 +174,6 @@ std::size_t c_text(const unsigned char* data, std::size_t n, char* out)
     return static_cast<std::size_t>(at - out);
 }
 
-static bool name_character(char c, bool first)
-{
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-    return letter || (!first && c >= '0' && c <= '9');
-}
-
-bool is_data_name(const std::string& name)
-{
-    if (name.empty() || name.size() > 63)
-        return false;
-    for (std::size_t i = 0; i < name.size(); i++)
-        if (!name_character(name[i], i == 0))
-            return false;
-    return true;
-}
-
-std::string data_name_of(const char* path)
-{
-    const char* base = path;
-    for (const char* p = path; *p != '\0'; p++)
-        if (*p == '/' || *p == '\\')
-            base = p + 1;
-    std::string name;
-    if (*base == '\0' || (*base >= '0' && *base <= '9'))
-        name.push_back('_');
-    for (const char* p = base; *p != '\0' && name.size() < 63; p++)
-        name.push_back(name_character(*p, false) ? *p : '_');
-    return name;
-}
-
 std::string labelled_head(const std::string& name, const char* input_path, long long length, bool global)
 {
     // The comment runs to the end of its line: no control character may end it early.

@@ -44,10 +44,18 @@ std::size_t c_text(const unsigned char* data, std::size_t n, char* out);
 // '_', at most 63 characters.
 bool is_data_name(const std::string& name);
 
-// The name the data takes from an input file's name, its folders left out: each character that
-// cannot be in a name becomes '_', one that would lead with a digit gets a '_' in front, and the
-// name is cut to 63 characters.
+// Why a name that is_data_name takes would still break the text or the program built with it: it
+// is a keyword of C or C++, a name the C or POSIX headers declare, or a 68000 register's name (in
+// any case); null when it is free.
+const char* taken_name(const std::string& name);
+
+// The name the data takes from an input file's name, its folders left out: each byte that cannot
+// be in a name becomes '_', one that would lead with a digit gets a '_' in front, and the name is
+// cut to 63 characters.
 std::string data_name_of(const char* path);
+
+// The name itself when it is free, else the name with "_data" after it.
+std::string safe_data_name(const std::string& name);
 
 // The lines before the assembler directives: a comment naming the input (and its length, when it
 // is known: length >= 0), with global the xdef lines, and the label.

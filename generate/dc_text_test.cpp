@@ -125,18 +125,41 @@ TEST(DataNames, TakenFromTheFileNameAndChecked)
         {"level map", "level_map"},
         {"\xC3\xA9t\xC3\xA9", "__t__"},  // each byte of a UTF-8 letter
         {"_x9", "_x9"},
+        {"9lives", "_9lives"},
+        {"0", "_0"},
+        {"z@A`a[Z{9~", "z_A_a_Z_9_"},  // the characters on each side of the letters and digits
+        {"a:b;", "a_b_"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(data_name_of(c.path), c.name) << c.path;
         EXPECT_TRUE(is_data_name(data_name_of(c.path))) << c.path;
     }
     EXPECT_EQ(data_name_of(std::string(70, 'a').c_str()), std::string(63, 'a'));
-    for (const char* good : {"a", "_", "Z_9", "_0"})
+    for (const char* good : {"a", "z", "A", "Z", "_", "Z_9", "_0", "a09"})
         EXPECT_TRUE(is_data_name(good)) << good;
-    for (const char* bad : {"", "9", "a-b", "a b", "a.b", "\xC3\xA9"})
+    for (const char* bad : {"", "9", "0a", "a-b", "a b", "a.b", "\xC3\xA9", "a@", "a[", "a`", "a{", "a/", "a:"})
         EXPECT_FALSE(is_data_name(bad)) << bad;
     EXPECT_TRUE(is_data_name(std::string(63, 'x')));
     EXPECT_FALSE(is_data_name(std::string(64, 'x')));
+}
+
+// A name that C, C++, the C library or the assembler already gives a meaning takes a suffix when
+// it comes from a file; the nearest names that are free are kept as they are.
+TEST(DataNames, NamesAlreadyTakenAreMadeSafe)
+{
+    struct Case {
+        const char* name;
+        const char* safe;
+    };
+    const Case cases[] = {
+        {"int", "int_data"},     {"_Bool", "_Bool_data"},   {"typeof", "typeof_data"}, {"xor_eq", "xor_eq_data"},
+        {"stdin", "stdin_data"}, {"random", "random_data"}, {"abort", "abort_data"},   {"yn", "yn_data"},
+        {"d0", "d0_data"},       {"D7", "D7_data"},         {"a0", "a0_data"},         {"zpc", "zpc_data"},
+        {"Sp", "Sp_data"},       {"d8", "d8"},              {"Int", "Int"},            {"stdin_", "stdin_"},
+        {"mains", "mains"},      {"aa", "aa"},              {"zz", "zz"},              {"_", "_"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(safe_data_name(c.name), c.safe) << c.name;
 }
 
 TEST(DataNames, TheLinesAroundTheData)

@@ -128,6 +128,9 @@ TEST(Generate, OptionsThatCannotBeTakenAreRefused)
     const auto untouched = OutputAfter::untouched;
     const std::string rule = "' is not a name: a letter or _, then letters, digits and _, at most 63 characters\n";
     const std::string long_name(64, 'n');
+    const std::string keyword = "a keyword of C or C++: give the data another name\n";
+    const std::string library = "a name the C library declares: give the data another name\n";
+    const std::string reg = "a 68000 register to the assembler: give the data another name\n";
     expect_failures(
         generate(), banner,
         {
@@ -138,7 +141,24 @@ TEST(Generate, OptionsThatCannotBeTakenAreRefused)
             {"--global alone", {"--global", "@/in", "@/out"}, "Error : --global goes with --name\n", untouched},
             {"--global with --c",
              {"--c", "--global", "@/in", "@/out"},
-             "Error : --global goes with --name\n",
+             "Error : --global goes with the assembler's labels, not with --c\n",
+             untouched},
+            {"--global with --c and a name",
+             {"--c", "--name", "x", "--global", "@/in", "@/out"},
+             "Error : --global goes with the assembler's labels, not with --c\n",
+             untouched},
+            {"a C keyword", {"--name", "int", "@/in", "@/out"}, "Error : 'int' is " + keyword, untouched},
+            {"a C++ keyword", {"--c", "--name=class", "@/in", "@/out"}, "Error : 'class' is " + keyword, untouched},
+            {"the library's stdin", {"--name=stdin", "@/in", "@/out"}, "Error : 'stdin' is " + library, untouched},
+            {"the library's main", {"--name", "main", "@/in", "@/out"}, "Error : 'main' is " + library, untouched},
+            {"a register", {"--name", "d0", "@/in", "@/out"}, "Error : 'd0' is " + reg, untouched},
+            {"a register in capitals", {"--name", "SP", "@/in", "@/out"}, "Error : 'SP' is " + reg, untouched},
+            {"a pipe that would be stdin",
+             {"--c", "/dev/stdin", "@/out"},
+             "Error : /dev/stdin gives the name 'stdin', a name the C library declares: give the data a name with "
+             "--name\n",
+             untouched},
+            {"--name and --named", {"--named", "--name", "x", "@/in", "@/out"}, "Error : --name and --named go apart\n",
              untouched},
             {"an unknown option", {"--C", "@/in", "@/out"}, "Error : unknown option --C\n", untouched},
             {"--name without its name", {"--name"}, "Usage : generate filename filename2\n", untouched},

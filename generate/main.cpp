@@ -1,6 +1,7 @@
 // generate: writes the bytes of any file as 68000 assembler source, " dc.l " lines of eight
 // long words for each 32 bytes and " dc.b " lines for the last few, streaming any length; with
-// --name, between a label and its end and size; with --c, as a C array instead.
+// --name (or --named, the file's own name), between a label and its end and size; with --c, as a
+// C array instead.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -61,7 +62,7 @@ static bool write_string(std::FILE* out, const std::string& text)
     return std::fwrite(text.data(), 1, text.size(), out) == text.size();
 }
 
-// The command line: [--name NAME] [--global] [--c] [--] filename filename2.
+// The command line: [--name NAME | --named] [--global] [--c] [--] filename filename2.
 struct Arguments {
     std::string name;  // the data's name, or empty
     bool global = false, c = false;
@@ -70,11 +71,33 @@ struct Arguments {
     std::string error;  // the message for a command line that generate cannot take, or empty
 };
 
+static std::string not_a_name(const std::string& name)
+{
+    if (!is_data_name(name))
+        return "Error : '" + name + "' is not a name: a letter or _, then letters, digits and _, at most 63 characters";
+    if (const char* taken = taken_name(name))
+        return "Error : '" + name + "' is " + taken + ": give the data another name";
+    return "";
+}
+
+// The name that the data takes from its file: safe_data_name's, except where the input is no
+// file whose name the user chose (a pipe, a device), which may not take a suffix silently.
+static std::string derived_name(const char* input_path, std::string& error)
+{
+    const std::string name = data_name_of(input_path);
+    const char* taken = taken_name(name);
+    std::error_code ignored;
+    if (taken != nullptr && !std::filesystem::is_regular_file(file_path(input_path), ignored))
+        error = std::string("Error : ") + input_path + " gives the name '" + name + "', " + taken +
+                ": give the data a name with --name";
+    return safe_data_name(name);
+}
+
 static Arguments parse_arguments(int argc, char** argv)
 {
     Arguments args;
     int i = 1;
-    bool named = false;
+    bool named = false, derived = false;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; i++) {
         const std::string word = argv[i];
         if (word == "--") {
@@ -84,8 +107,8 @@ static Arguments parse_arguments(int argc, char** argv)
         if (word.rfind("--name=", 0) == 0 || (word == "--name" && i + 1 < argc)) {
             args.name = word == "--name" ? argv[++i] : word.substr(7);
             named = true;
-        } else if (word == "--global" || word == "--c") {
-            (word == "--c" ? args.c : args.global) = true;
+        } else if (word == "--global" || word == "--c" || word == "--named") {
+            (word == "--c" ? args.c : word == "--global" ? args.global : derived) = true;
         } else {
             args.error = word == "--name" ? "Usage : generate filename filename2" : "Error : unknown option " + word;
             return args;
@@ -93,17 +116,20 @@ static Arguments parse_arguments(int argc, char** argv)
     }
     if (argc - i < 2)
         args.error = "Usage : generate filename filename2";
-    else if (named && !is_data_name(args.name))
-        args.error = "Error : '" + args.name +
-                     "' is not a name: a letter or _, then letters, digits and _, at most 63 characters";
-    else if (args.global && !named)
+    else if (named && derived)
+        args.error = "Error : --name and --named go apart";
+    else if (named)
+        args.error = not_a_name(args.name);
+    if (args.error.empty() && args.global && args.c)
+        args.error = "Error : --global goes with the assembler's labels, not with --c";
+    else if (args.error.empty() && args.global && !named && !derived)
         args.error = "Error : --global goes with --name";
     if (!args.error.empty())
         return args;
     args.input_path = argv[i];
     args.output_path = argv[i + 1];
-    if (args.c && !named)
-        args.name = data_name_of(args.input_path);
+    if ((args.c || derived) && !named)
+        args.name = derived_name(args.input_path, args.error);
     return args;
 }
 
