@@ -387,7 +387,7 @@ TEST(Graypng, FailuresPrintOneLineOnStandardErrorAndExitWithStatusOne)
              untouched},
             {"part of a tile",
              {"tiles", "@/tiles.til", "@/out"},
-             g + "@/tiles.til: the file has 100 bytes; a tile set is 1 to 256 tiles of 64 bytes\n",
+             g + "@/tiles.til: the file has 100 bytes; a tile set is 1 to 65536 tiles of 64 bytes\n",
              untouched},
         },
         prepare_failures, g + "@/folder: Permission denied\n");
@@ -482,7 +482,9 @@ TEST(Graypng, EachLimitHoldsAndOnePastIsRefused)
     NEEDS_PEERS();
     TempDir dir;
     write_file(dir / "256.til", random_bytes(256 * 64, 1));
-    write_file(dir / "257.til", random_bytes(257 * 64, 2));
+    write_file(dir / "300.til", random_bytes(300 * 64, 2));
+    write_file(dir / "65536.til", random_bytes(65536 * 64, 10));
+    write_file(dir / "65537.til", random_bytes(65537 * 64, 11));
     Bytes sprite = {255, 255};
     const Bytes words = random_bytes(4 * 255 * 255, 3);
     sprite.insert(sprite.end(), words.begin(), words.end());
@@ -502,10 +504,12 @@ TEST(Graypng, EachLimitHoldsAndOnePastIsRefused)
     const std::string g = "graypng: " + dir.path.string() + "/";
     const Case cases[] = {
         {{"tiles", "256.til", "out.png"}, 16 * 15, 16 * 18, ""},
-        {{"tiles", "257.til", "out.png"},
+        {{"tiles", "300.til", "out.png"}, 16 * 15, 16 * 20, ""},  // as graypng level makes them
+        {{"tiles", "65536.til", "out.png"}, 16 * 15, 16 * 4370, ""},
+        {{"tiles", "65537.til", "out.png"},
          0,
          0,
-         "257.til: the file has more than 16384 bytes, more than any tile set has"},
+         "65537.til: the file has more than 4194304 bytes, more than any tile set has"},
         {{"sprite", "largest.spr", "out.png"}, 16 * 255, 255, ""},
         {{"sprite", "past.spr", "out.png"},
          0,

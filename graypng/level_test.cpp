@@ -215,6 +215,8 @@ void prepare_failures(const TempDir& dir)
         files.emplace_back("odd.map", Bytes{0, 1, 1});
         files.emplace_back("empty.map", Bytes{});
         files.emplace_back("tall.map", Bytes(1025, 0));
+        files.emplace_back("taller.map", Bytes(3000 * 2, 1));
+        files.emplace_back("words.map", Bytes(1200, 0));  // 600 rows of one 2-byte entry
     }
     for (const auto& [name, bytes] : files)
         write_file(dir / name, bytes);
@@ -311,11 +313,26 @@ TEST(GraypngLevel, FailuresPrintOneLineAndLeaveTheOutputs)
              g + "@/four.map: the entry at row 0, column 0 (from 0) is 0, which names no tile: the tile file's 2 tiles "
                  "are entries 1 to 2\n",
              untouched},
-            {"screen: taller than 16,384",
+            {"screen: 1,025 rows, one past the most",
              {"screen", "--columns=1", "@/two.til", "@/tall.map", "@/out"},
-             g + "@/tall.map: the map has 1025 rows of 1 1-byte entries: its picture would be 16400 pixels high, past "
-                 "16384\n",
+             g + "@/tall.map: the map has more than 1024 rows of 1 1-byte entries: its picture would be more than "
+                 "16384 pixels high\n",
              untouched},
+            {"screen: 3,000 whole rows",
+             {"screen", "--columns=2", "@/two.til", "@/taller.map", "@/out"},
+             g + "@/taller.map: the map has more than 1024 rows of 2 1-byte entries: its picture would be more than "
+                 "16384 pixels high\n",
+             untouched},
+            {"screen: 1,200 rows of 1-byte entries",
+             {"screen", "--columns=1", "@/two.til", "@/words.map", "@/out"},
+             g + "@/words.map: the map has more than 1024 rows of 1 1-byte entries: its picture would be more than "
+                 "16384 pixels high\n",
+             untouched},
+            {"level: the map cannot be created",
+             {"level", "@/good.png", "@/out", "@/none/new.map"},
+             g + "@/none/new.map: No such file or directory\n",
+             OutputAfter::empty},
+
             {"screen: wider than 16,384",
              {"screen", "--columns=1025", "@/two.til", "@/tall.map", "@/out"},
              g + "--columns is a whole number from 1 to 1024, not '1025'\n" + usage_text,
@@ -330,6 +347,44 @@ TEST(GraypngLevel, FailuresPrintOneLineAndLeaveTheOutputs)
              untouched},
         },
         prepare_failures, g + "@/folder: Permission denied\n");
+}
+
+// The map's limit is counted in rows of its own entries: the most rows draw, whatever the entry
+// size, and which file a refusal names.
+TEST(GraypngLevel, TheMapsLimitIsItsRows)
+{
+    NEEDS_PEERS();
+    TempDir dir;
+    write_file(dir / "two.til", Bytes(128, 0));
+    write_file(dir / "1024.map", Bytes(1024, 1));
+    write_file(dir / "600words.map", Bytes(1200, 0));
+    struct Case {
+        std::vector<std::string> options;
+        const char* map;
+        unsigned width, height;  // of the picture, or 0 for the refusal
+        const char* refusal;
+    };
+    const char* no_tile = ": the entry at row 0, column 0 (from 0) is 257, which names no tile: the tile file's 2 tiles "
+                          "are entries 1 to 2\n";
+    const Case cases[] = {
+        {{"--columns=1"}, "1024.map", 16, 16384, ""},
+        {{"--columns=1", "--map-entry=2"}, "600words.map", 16, 9600, ""},
+        {{"--columns=2", "--map-entry=2", "--map-base=1"}, "1024.map", 0, 0, no_tile},  // 0x0101 past two tiles
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"screen"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {dir / "two.til", dir / c.map, dir / "out.png"});
+        std::filesystem::remove(dir.path / "out.png");
+        const RunResult r = run(graypng(), args);
+        if (c.width == 0) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "graypng: " + dir / c.map + c.refusal);
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << c.map << ": " << r.err;
+        expect_clean_png(dir / "out.png", c.width, c.height);
+    }
 }
 
 }  // namespace

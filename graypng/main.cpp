@@ -66,7 +66,7 @@ static const Command commands[] = {
     {"sprite", "INPUT OUTPUT.png", "pelbrix's big sprite -> PNG", two, 2, 0, run_show, read_big_sprite,
      max_big_sprite_file, "big sprite"},
     {"tiles", "INPUT OUTPUT.png", "tessor's tile set -> PNG, 15 tiles a row", two, 2, 0, run_show, read_tile_set,
-     max_tile_set_file, "tile set"},
+     max_map_tile_file, "tile set"},
     {"level", "[--map-entry=1|2] [--map-base=N] [--tiles-from=SET] INPUT.png TILES MAP",
      "PNG of any size -> tile set and map, each distinct 16 x 16 tile once", "a PNG, a tile file and a map", 3,
      takes_map_entry | takes_map_base | takes_tiles_from, run_level, nullptr, 0, nullptr},
@@ -310,25 +310,50 @@ static Made run_screen(const CommandLine& line)
     std::string refusal = read_tile_file(line.files[0], tiles);
     if (!refusal.empty())
         return refused(line.files[0], refusal);
-    // One row past the most a picture can have shows a map that is too long.
-    const std::size_t map_limit =
-        (static_cast<std::size_t>(max_map_cells) + 1) * line.layout.columns * line.layout.entry_size;
+    const std::size_t map_limit = static_cast<std::size_t>(max_map_cells) * line.layout.columns * line.layout.entry_size;
     refusal = read_input(line.files[1], map_limit, map);
     if (!refusal.empty())
         return refused(line.files[1], refusal);
+    if (map.size() > map_limit)
+        return refused(line.files[1], "the map has more than " + std::to_string(max_map_cells) + " rows of " +
+                                          std::to_string(line.layout.columns) + " " +
+                                          std::to_string(line.layout.entry_size) +
+                                          "-byte entries: its picture would be more than " +
+                                          std::to_string(max_map_side) + " pixels high");
     const MapPicture picture = read_tile_map(tiles.data(), tiles.size(), map.data(), map.size(), line.layout);
     if (!picture.refusal.empty())
         return refused(picture.tiles_refused ? line.files[0] : line.files[1], picture.refusal);
     return encoded(line.files[2], picture.image, line.plane1);
 }
 
-// Writes one output; the system's reason it failed, or 0.
-static int write_output(const char* path, const Bytes& bytes)
+// Creates every output, then writes each: an output that cannot be created leaves none written
+// (a level's new tile set beside its old map). The path that failed and the system's reason, or
+// null.
+static const char* write_outputs(const Made& made, int& error)
 {
-    std::FILE* out = open_file(path, "wb");
-    if (out == nullptr)
-        return errno;
-    return write_and_close(out, bytes.data(), bytes.size());
+    std::vector<std::FILE*> files;
+    const char* failed = nullptr;
+    for (const auto& [path, bytes] : made.outputs) {
+        std::FILE* out = open_file(path, "wb");
+        if (out == nullptr) {
+            error = errno;
+            failed = path;
+            break;
+        }
+        files.push_back(out);
+    }
+    // After a failure, the outputs still open are closed empty.
+    for (std::size_t k = 0; k < files.size(); k++) {
+        if (failed != nullptr) {
+            std::fclose(files[k]);
+            continue;
+        }
+        const Bytes& bytes = made.outputs[k].second;
+        error = write_and_close(files[k], bytes.data(), bytes.size());
+        if (error != 0)
+            failed = made.outputs[k].first;
+    }
+    return failed;
 }
 
 // Why an output may not be written: it is an input, or another output; or null.
@@ -368,8 +393,8 @@ int main(int argc, char** argv)
     for (std::size_t k = 0; k < made.outputs.size(); k++)
         if (const char* reason = clash(line, made, k))
             return fail(made.outputs[k].first, reason);
-    for (const auto& [path, bytes] : made.outputs)
-        if (const int error = write_output(path, bytes))
-            return fail(path, std::strerror(error));
+    int error = 0;
+    if (const char* path = write_outputs(made, error))
+        return fail(path, std::strerror(error));
     return 0;
 }

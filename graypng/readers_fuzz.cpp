@@ -24,7 +24,7 @@ static void check_tiles(const unsigned char* data, std::size_t size)
 {
     const ReadImage read = read_tile_set(data, size);
     const std::size_t tiles = size / tile_record_size;
-    FUZZ_CHECK(read.refusal.empty() == (size % tile_record_size == 0 && tiles >= 1 && tiles <= max_tiles));
+    FUZZ_CHECK(read.refusal.empty() == (size % tile_record_size == 0 && tiles >= 1 && tiles <= max_map_tiles));
     if (!read.refusal.empty())
         return;
     const GrayscalePlanes& image = read.image;

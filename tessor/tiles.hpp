@@ -75,6 +75,6 @@ struct MapPicture {
 MapPicture read_tile_map(const unsigned char* tiles, std::size_t tiles_length, const unsigned char* map,
                          std::size_t map_length, const MapLayout& layout);
 
-// A tile set shown as a picture: its 1 to 256 records laid out tiles_across a row, as they stood
-// in the image, the cells after the last tile white.
+// A tile set shown as a picture: its 1 to max_map_tiles records (tessor's, or a level's) laid out
+// tiles_across a row, as a screen's stood in its image, the cells after the last tile white.
 ReadImage read_tile_set(const unsigned char* data, std::size_t length);

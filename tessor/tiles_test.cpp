@@ -89,12 +89,13 @@ TEST(ReadTileSet, FifteenTilesARowAndWhiteAfterTheLast)
     const ReadImage few = read_tile_set(tiles.data(), 2 * 64);
     EXPECT_EQ(few.image.width, 4u);
     EXPECT_EQ(few.image.height, 16u);
-    EXPECT_EQ(read_tile_set(Bytes(256 * 64, 0).data(), 256 * 64).refusal, "");
+    EXPECT_EQ(read_tile_set(Bytes(257 * 64, 0).data(), 257 * 64).refusal, "");  // more than tessor makes
+    EXPECT_EQ(read_tile_set(Bytes(65536 * 64, 0).data(), 65536 * 64).image.height, 16u * 4370);
 }
 
 TEST(ReadTileSet, RefusesWhatTheFormatCannotHold)
 {
-    const std::string rule = "; a tile set is 1 to 256 tiles of 64 bytes";
+    const std::string rule = "; a tile set is 1 to 65536 tiles of 64 bytes";
     struct Case {
         const char* what;
         Bytes file;
@@ -103,7 +104,7 @@ TEST(ReadTileSet, RefusesWhatTheFormatCannotHold)
     const Case cases[] = {
         {"no tiles", {}, "the file has 0 bytes" + rule},
         {"part of a tile", Bytes(65, 0), "the file has 65 bytes" + rule},
-        {"257 tiles", Bytes(257 * 64, 0), "the file has 16448 bytes" + rule},
+        {"65,537 tiles", Bytes(65537 * 64, 0), "the file has 4194368 bytes" + rule},
     };
     for (const auto& c : cases)
         EXPECT_EQ(read_tile_set(c.file.data(), c.file.size()).refusal, c.refusal) << c.what;
