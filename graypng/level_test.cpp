@@ -387,4 +387,34 @@ TEST(GraypngLevel, TheMapsLimitIsItsRows)
     }
 }
 
+// Two new outputs whose names differ only in case: two files on Linux, one on Windows, where the
+// second is refused before either is created; with a first tile set too.
+TEST(GraypngLevel, OutputsThatAreOneFileToTheSystemAreRefused)
+{
+    NEEDS_PEERS();
+    TempDir dir;
+    const std::vector<Picture> palette = palette_of(2, 3);
+    write_png(dir / "l.png", tiled_level(2, 1, palette, [](unsigned tx, unsigned) { return tx; }).picture);
+    write_file(dir / "set.til", Bytes(64, 0));
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--tiles-from=" + dir / "set.til"}}) {
+        std::filesystem::remove(dir.path / "case.til");
+        std::filesystem::remove(dir.path / "CASE.TIL");
+        std::vector<std::string> args = {"level"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {dir / "l.png", dir / "case.til", dir / "CASE.TIL"});
+        const RunResult r = run(graypng(), args);
+        const std::string what = options.empty() ? "alone" : "with a first tile set";
+        if (foreign_programs()) {
+            EXPECT_EQ(r.err, "graypng: " + dir / "CASE.TIL" + ": is the other output file too\n") << what;
+            EXPECT_EQ(r.status, 1) << what;
+            EXPECT_FALSE(std::filesystem::exists(dir.path / "case.til")) << what;
+            EXPECT_FALSE(std::filesystem::exists(dir.path / "CASE.TIL")) << what;
+        } else {
+            EXPECT_EQ(r.status, 0) << what << ": " << r.err;
+            EXPECT_EQ(read_file(dir / "case.til").size(), (options.empty() ? 2u : 3u) * 64) << what;
+            EXPECT_EQ(read_file(dir / "CASE.TIL"), (options.empty() ? Bytes{0, 1} : Bytes{1, 2})) << what;
+        }
+    }
+}
+
 }  // namespace

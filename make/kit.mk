@@ -4,16 +4,21 @@
 # then name the outputs you want; the suffixes say what each is made from (README, "kit.mk").
 
 # Grouped targets (&:) came with GNU make 4.3: an older make would run a two-output command twice.
-ifneq ($(filter 0.% 1.% 2.% 3.% 4.0% 4.1% 4.2%,$(MAKE_VERSION)),)
+# The version is compared by its numbers: 4.10 is later than 4.3.
+kit_make_version := $(subst ., ,$(MAKE_VERSION))
+ifneq ($(filter 0 1 2 3,$(word 1,$(kit_make_version)))$(and $(filter 4,$(word 1,$(kit_make_version))),$(filter 0 1 2,$(word 2,$(kit_make_version)))),)
 $(error kit.mk needs GNU make 4.3 or later; this is GNU make $(MAKE_VERSION))
 endif
 
 # The including Makefile's first target stays its default goal.
 kit_default_goal := $(.DEFAULT_GOAL)
 
-# Where the programs are: a folder, or empty for the PATH.
+# A file name as one word for the shell, whatever it holds: spaces, quotes, $ or *.
+kit_quote = '$(subst ','\'',$(1))'
+
+# Where the programs are: a folder (any name), or empty for the PATH.
 KIT_BIN ?=
-kit_program = $(if $(KIT_BIN),$(KIT_BIN)/)$(1)
+kit_program = $(if $(KIT_BIN),$(call kit_quote,$(KIT_BIN))/)$(1)
 VARPAK ?= $(call kit_program,varpak)
 PELBRIX ?= $(call kit_program,pelbrix)
 TESSOR ?= $(call kit_program,tessor)
@@ -35,64 +40,60 @@ KIT_GLOBAL ?=
 .DELETE_ON_ERROR:
 .SECONDARY:
 
-# The assembler's name for a data file: its name without folders, . - + and spaces as _, a
-# leading digit behind a _ (generate refuses what is left that no name can hold).
-kit_name = $(call kit_lead,$(subst $(kit_space),_,$(subst +,_,$(subst -,_,$(subst .,_,$(notdir $(1)))))))
-kit_space := $(subst ,, )
-kit_lead = $(if $(filter 0% 1% 2% 3% 4% 5% 6% 7% 8% 9%,$(1)),_)$(1)
-
 # Sprites: NAME.sprite.png -> NAME.sprite.bin (two-plane image) -> NAME.spr (big sprite).
 %.sprite.bin: %.sprite.png
-	$(GRAYPNG) import --plane1=$(KIT_PLANE1) $< $@
+	$(GRAYPNG) import --plane1=$(KIT_PLANE1) $(call kit_quote,$<) $(call kit_quote,$@)
 %.spr: %.sprite.bin
-	$(PELBRIX) $< $@
+	$(PELBRIX) $(call kit_quote,$<) $(call kit_quote,$@)
 
 # A 240 x 128 screen: NAME.screen.png -> NAME.screen.bin -> NAME.screen.til and NAME.screen.map.
 %.screen.bin: %.screen.png
-	$(GRAYPNG) import --plane1=$(KIT_PLANE1) $< $@
+	$(GRAYPNG) import --plane1=$(KIT_PLANE1) $(call kit_quote,$<) $(call kit_quote,$@)
 %.screen.til %.screen.map &: %.screen.bin
-	$(TESSOR) --map $*.screen.map $< $*.screen.til
+	$(TESSOR) --map $(call kit_quote,$*.screen.map) $(call kit_quote,$<) $(call kit_quote,$*.screen.til)
 
 # A level of any size: NAME.level.png -> NAME.level.til and NAME.level.map.
 %.level.til %.level.map &: %.level.png
 	$(GRAYPNG) level --plane1=$(KIT_PLANE1) --map-entry=$(KIT_MAP_ENTRY) --map-base=$(KIT_MAP_BASE) \
-	    $(if $(KIT_TILES_FROM),--tiles-from=$(KIT_TILES_FROM)) $< $*.level.til $*.level.map
+	    $(if $(KIT_TILES_FROM),$(call kit_quote,--tiles-from=$(KIT_TILES_FROM))) $(call kit_quote,$<) $(call kit_quote,$*.level.til) \
+	    $(call kit_quote,$*.level.map)
 
-# Any file as data: FILE.dc.s (assembler, labelled after the file) and FILE.dc.c (a C array).
+# Any file as data: FILE.dc.s (assembler, labelled with the name generate gives the file) and
+# FILE.dc.c (a C array, named alike).
 %.dc.s: %
-	$(GENERATE) --name $(call kit_name,$<) $(if $(KIT_GLOBAL),--global) $< $@
+	$(GENERATE) --named $(if $(KIT_GLOBAL),--global) $(call kit_quote,$<) $(call kit_quote,$@)
 %.dc.c: %
-	$(GENERATE) --c $< $@
+	$(GENERATE) --c $(call kit_quote,$<) $(call kit_quote,$@)
 
 # Any file as a link file for each calculator: FILE.92s, FILE.89s, FILE.9xs, FILE.v2s.
 %.92s: %
-	$(VARPAK) $< $@
+	$(VARPAK) $(call kit_quote,$<) $(call kit_quote,$@)
 %.89s: %
-	$(VARPAK) $< $@
+	$(VARPAK) $(call kit_quote,$<) $(call kit_quote,$@)
 %.9xs: %
-	$(VARPAK) $< $@
+	$(VARPAK) $(call kit_quote,$<) $(call kit_quote,$@)
 %.v2s: %
-	$(VARPAK) $< $@
+	$(VARPAK) $(call kit_quote,$<) $(call kit_quote,$@)
 
 # Previews beside the outputs: FILE.spr.png, FILE.til.png, and a map drawn with its tile set.
 %.spr.png: %.spr
-	$(GRAYPNG) sprite --plane1=$(KIT_PLANE1) $< $@
+	$(GRAYPNG) sprite --plane1=$(KIT_PLANE1) $(call kit_quote,$<) $(call kit_quote,$@)
 %.til.png: %.til
-	$(GRAYPNG) tiles --plane1=$(KIT_PLANE1) $< $@
+	$(GRAYPNG) tiles --plane1=$(KIT_PLANE1) $(call kit_quote,$<) $(call kit_quote,$@)
 %.screen.map.png: %.screen.til %.screen.map
-	$(GRAYPNG) screen --plane1=$(KIT_PLANE1) $^ $@
+	$(GRAYPNG) screen --plane1=$(KIT_PLANE1) $(call kit_quote,$*.screen.til) $(call kit_quote,$*.screen.map) $(call kit_quote,$@)
 # A level's map is as many columns wide as its PNG has tiles across: bytes 16-19 of the PNG.
 %.level.map.png: %.level.til %.level.map %.level.png
 	$(GRAYPNG) screen --plane1=$(KIT_PLANE1) --map-entry=$(KIT_MAP_ENTRY) --map-base=$(KIT_MAP_BASE) \
-	    --columns=$$(od -An -tu1 -j16 -N4 $*.level.png | awk '{ print ($$1 * 16777216 + $$2 * 65536 + $$3 * 256 + $$4) / 16 }') \
-	    $*.level.til $*.level.map $@
+	    --columns=$$(od -An -tu1 -j16 -N4 $(call kit_quote,$*.level.png) | awk '{ print ($$1 * 16777216 + $$2 * 65536 + $$3 * 256 + $$4) / 16 }') \
+	    $(call kit_quote,$*.level.til) $(call kit_quote,$*.level.map) $(call kit_quote,$@)
 
-# kit-previews: a preview beside every sprite, tile set and map that the folder's PNGs make (a
-# level's tile set, when it holds more than the 256 tiles graypng shows, only through its map).
+# kit-previews: a preview beside every sprite, tile set and map that the folder's PNGs make (make's
+# lists split names at spaces: name such a preview itself).
 kit_sources = $(wildcard *.sprite.png *.screen.png *.level.png)
 kit_previews = $(patsubst %.sprite.png,%.spr.png,$(filter %.sprite.png,$(kit_sources))) \
     $(foreach s,$(patsubst %.screen.png,%,$(filter %.screen.png,$(kit_sources))),$(s).screen.til.png $(s).screen.map.png) \
-    $(patsubst %.level.png,%.level.map.png,$(filter %.level.png,$(kit_sources)))
+    $(foreach s,$(patsubst %.level.png,%,$(filter %.level.png,$(kit_sources))),$(s).level.til.png $(s).level.map.png)
 .PHONY: kit-previews
 kit-previews: $(kit_previews)
 

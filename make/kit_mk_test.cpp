@@ -17,11 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A clean copy of the sample's sources in a temp folder.
+// A clean copy of the sample's sources in a temp folder: its sources alone, whatever a build in
+// the sample's own folder left there.
 void copy_game(const TempDir& dir)
 {
-    for (const auto& entry : fs::directory_iterator(GAME_DIR))
-        fs::copy_file(entry.path(), dir.path / entry.path().filename());
+    for (const char* source : {"Makefile", "game.s", "ship.sprite.png", "coin.sprite.png", "room.screen.png",
+                               "world.level.png", "speeds.dat"})
+        fs::copy_file(fs::path(GAME_DIR) / source, dir.path / source);
 }
 
 RunResult make(const TempDir& dir, std::vector<std::string> args = {})
@@ -205,12 +207,71 @@ TEST(KitMk, AFailedStepLeavesNothingStale)
     EXPECT_FALSE(fs::exists(dir.path / "room.screen.map"));
 }
 
+// The version compared by its numbers: every make before 4.3 refused, 4.10 and later taken.
 TEST(KitMk, AnOlderMakeIsRefused)
 {
     TempDir dir;
-    const RunResult r = run_native(GNU_MAKE, {"-f", KIT_MK, "-C", dir.path.string(), "MAKE_VERSION=4.2.1"});
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("kit.mk needs GNU make 4.3 or later; this is GNU make 4.2.1"), std::string::npos) << r.err;
+    write_file(dir / "Makefile", "include " + std::string(KIT_MK) + "\nall:\n\t@echo built\n");
+    const std::pair<const char*, bool> versions[] = {
+        {"3.81", true},   {"3.82", true},  {"4.0", true},   {"4.1", true},  {"4.2", true},
+        {"4.2.1", true},  {"4.2.90", true}, {"4.3", false}, {"4.3.90", false}, {"4.4.1", false},
+        {"4.10", false},  {"4.29", false}, {"5.0", false},  {"10.1", false},
+    };
+    for (const auto& [version, older] : versions) {
+        const RunResult r = run_native(
+            GNU_MAKE, {"-C", dir.path.string(), "--no-print-directory", std::string("MAKE_VERSION=") + version});
+        if (older) {
+            EXPECT_NE(r.status, 0) << version;
+            EXPECT_NE(r.err.find(std::string("kit.mk needs GNU make 4.3 or later; this is GNU make ") + version),
+                      std::string::npos)
+                << version << ": " << r.err;
+        } else {
+            EXPECT_EQ(r.status, 0) << version << ": " << r.err;
+            EXPECT_EQ(r.out, "built\n") << version;
+        }
+    }
+}
+
+// File names with spaces, a quote and a shell's special characters are each one file to every
+// step, beside files named like their words, which no step touches; the programs' folder may
+// have a space too; and a name the assembler cannot take as it stands gets generate's own rule.
+TEST(KitMk, NamesWithSpacesAreOneFileToEveryStep)
+{
+    TempDir dir;
+    fs::create_directory(dir.path / "kit bin");
+    for (const char* program : {"graypng", "pelbrix", "tessor", "generate", "varpak"})
+        fs::create_symlink(fs::path(KIT_BIN) / program, dir.path / "kit bin" / program);
+    const Bytes data = random_bytes(40, 3);
+    for (const char* name : {"my data.bin", "it's $HOME*.bin", "ship@2x.bin"})
+        write_file(dir / name, data);
+    for (const char* decoy : {"my", "data.bin", "it", "s"})
+        write_file(dir / decoy, "a user's file");
+    fs::copy_file(fs::path(GAME_DIR) / "ship.sprite.png", dir.path / "my ship.sprite.png");
+    fs::copy_file(fs::path(GAME_DIR) / "world.level.png", dir.path / "my world.level.png");
+    write_file(dir / "Makefile", "include " + std::string(KIT_MK) + "\n");
+    const std::vector<std::string> targets = {"my data.bin.dc.s", "my data.bin.dc.c",   "my data.bin.89s",
+                                              "it's $HOME*.bin.dc.s", "ship@2x.bin.dc.s", "ship@2x.bin.dc.c",
+                                              "my ship.spr.dc.s",   "my world.level.map.png"};
+    std::vector<std::string> args = {"-C", dir.path.string(), "KIT_BIN=" + dir / "kit bin", "--no-print-directory"};
+    args.insert(args.end(), targets.begin(), targets.end());
+    const RunResult r = run_native(GNU_MAKE, args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* decoy : {"my", "data.bin", "it", "s"})
+        EXPECT_EQ(read_file(dir / decoy), Bytes({'a', ' ', 'u', 's', 'e', 'r', '\'', 's', ' ', 'f', 'i', 'l', 'e'}))
+            << decoy;
+    for (const auto& target : targets)
+        EXPECT_TRUE(fs::exists(dir.path / target)) << target;
+    const auto has = [&](const std::string& file, const std::string& text) {
+        const Bytes bytes = read_file(dir / file);
+        return std::string(bytes.begin(), bytes.end()).find(text) != std::string::npos;
+    };
+    EXPECT_TRUE(has("my data.bin.dc.s", "\r\nmy_data_bin:\r\n"));
+    EXPECT_TRUE(has("my data.bin.dc.c", "const unsigned char my_data_bin[] = {"));
+    EXPECT_TRUE(has("it's $HOME*.bin.dc.s", "\r\nit_s__HOME__bin:\r\n"));
+    EXPECT_TRUE(has("ship@2x.bin.dc.s", "\r\nship_2x_bin:\r\n"));
+    EXPECT_TRUE(has("ship@2x.bin.dc.c", "const unsigned char ship_2x_bin[] = {"));
+    EXPECT_TRUE(has("my ship.spr.dc.s", "\r\nmy_ship_spr:\r\n"));
+    EXPECT_TRUE(fs::exists(dir.path / "my world.level.til"));
 }
 
 TEST(KitMk, PreviewsBesideEverySpriteTileSetAndMap)

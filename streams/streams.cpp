@@ -191,6 +191,29 @@ static std::filesystem::path creation_path(std::filesystem::path path, std::erro
     return std::filesystem::weakly_canonical(path, error);
 }
 
+#ifdef _WIN32
+// Two paths that name one file to Windows, which takes names in any case: each folder by its long
+// name (not its 8.3 one), and the names compared as the file system compares them.
+static bool one_windows_name(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    const auto long_form = [](const std::filesystem::path& path) {
+        std::wstring folder = path.parent_path().wstring();
+        const DWORD length = GetLongPathNameW(folder.c_str(), nullptr, 0);
+        if (length != 0) {
+            std::wstring expanded(length, L'\0');
+            if (GetLongPathNameW(folder.c_str(), expanded.data(), length) == length - 1) {
+                expanded.pop_back();
+                folder = expanded;
+            }
+        }
+        return (std::filesystem::path(folder) / path.filename()).wstring();
+    };
+    const std::wstring long_a = long_form(a), long_b = long_form(b);
+    return CompareStringOrdinal(long_a.c_str(), static_cast<int>(long_a.size()), long_b.c_str(),
+                                static_cast<int>(long_b.size()), TRUE) == CSTR_EQUAL;
+}
+#endif
+
 bool same_target(const char* path, const char* other_path)
 {
     std::error_code error;
@@ -202,7 +225,11 @@ bool same_target(const char* path, const char* other_path)
         return false;
     std::error_code error_a, error_b;
     const std::filesystem::path created_a = creation_path(a, error_a), created_b = creation_path(b, error_b);
+#ifdef _WIN32
+    return !error_a && !error_b && one_windows_name(created_a, created_b);
+#else
     return !error_a && !error_b && created_a == created_b;
+#endif
 }
 
 int close_output(std::FILE* out)

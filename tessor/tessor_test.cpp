@@ -262,6 +262,25 @@ TEST(Tessor, MapFailuresAreReportedAndTheMapIsNeverAnotherFile)
     }
 }
 
+// Two new names that differ only in case are two files on Linux and one on Windows, which takes
+// names in any case: there the map is refused before anything is created.
+TEST(Tessor, AMapThatIsTheOutputToTheSystemIsRefused)
+{
+    TempDir dir;
+    write_file(dir / "s.bin", grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0)));
+    const auto r = run(tessor(), {"--map", dir / "CASE2.MAP", dir / "s.bin", dir / "case2.map"});
+    if (foreign_programs()) {
+        EXPECT_EQ(r.out, banner + "Error : the map " + dir / "CASE2.MAP" + " is the input or the output file\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_FALSE(std::filesystem::exists(dir.path / "case2.map"));
+        EXPECT_FALSE(std::filesystem::exists(dir.path / "CASE2.MAP"));
+    } else {
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(read_file(dir / "CASE2.MAP"), Bytes(120, 0));
+        EXPECT_EQ(read_file(dir / "case2.map"), Bytes(64, 0));
+    }
+}
+
 TEST(Tessor, ARefusedImageThatIsAlsoTheOutputIsLeftAsItWas)
 {
     const Bytes good = grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0));
