@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::vector<char> text(dc_text_bound(size) + dc_text_slack);
     const std::size_t length = dc_text(data, size, text.data());
-    FUZZ_CHECK(length <= text.size());
+    FUZZ_CHECK(length <= dc_text_bound(size));
 
     std::vector<std::uint8_t> decoded;
     const char* at = text.data();

@@ -1,5 +1,7 @@
-// Fuzzes the image loader and the big-sprite conversion: any file is loaded from disk, checked,
-// and when accepted converted row by row and decoded back into its two planes.
+// Fuzzes the image loader and the big-sprite conversion: any file is loaded through its path,
+// checked, and when accepted converted row by row, each column's words checked against the two
+// planes they came from. The file lives in memory (memfd), so that no run leaves one behind.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,10 +16,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = "/tmp/big_sprite_fuzz." + std::to_string(getpid());
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    FUZZ_CHECK(file != nullptr);
-    FUZZ_CHECK(std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0);
+    static const int fd = memfd_create("big_sprite_fuzz", 0);
+    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    FUZZ_CHECK(fd >= 0 && ftruncate(fd, 0) == 0);
+    FUZZ_CHECK(pwrite(fd, data, size, 0) == static_cast<ssize_t>(size));
 
     const LoadedInput input = load_grayscale_image(path.c_str(), plain_input_buffer);
     FUZZ_CHECK(input.outcome == LoadOutcome::loaded);
