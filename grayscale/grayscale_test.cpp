@@ -46,17 +46,20 @@ TEST(LoadGrayscaleImage, ReadsTheFirst64KiB)
 
 TEST(GrayscaleView, PlanesFollowTheHeader)
 {
+    // Plane 1 from byte 9, plane 2 right after it: offsets worked out by hand.
     struct Case {
         unsigned width, height;
+        std::size_t plane2;  // its offset in the file
     };
-    const Case cases[] = {{0, 0}, {0, 200}, {200, 0}, {3, 2}, {30, 128}, {255, 128}, {201, 163}};
+    const Case cases[] = {{0, 0, 9},      {0, 200, 9},       {200, 0, 9},         {3, 2, 15},
+                          {30, 128, 3849}, {255, 128, 32649}, {201, 163, 32772}};
     for (const auto& c : cases) {
         const Bytes file = grayscale_file(c.width, c.height, {}, {});
         const GrayscaleImage image = grayscale_view(file.data());
         EXPECT_EQ(image.width, c.width);
         EXPECT_EQ(image.height, c.height);
-        EXPECT_EQ(image.plane1, file.data() + 9);
-        EXPECT_EQ(image.plane2, file.data() + 9 + c.width * c.height);
+        EXPECT_EQ(image.plane1 - file.data(), 9);
+        EXPECT_EQ(static_cast<std::size_t>(image.plane2 - file.data()), c.plane2) << c.width << " x " << c.height;
     }
     EXPECT_TRUE(fits_input_buffer(201, 163));  // plane 2 ends at offset 65,534
     EXPECT_TRUE(fits_input_buffer(255, 128));

@@ -554,7 +554,7 @@ void expect_closed_descriptors_handled(const std::string& program_path, const st
                                        const std::string& out, bool silent)
 {
     if (foreign_programs())
-        return;  // a Windows program has no descriptors to close
+        GTEST_SKIP() << "a Windows program has no descriptors to close";
     struct Case {
         const char* what;
         std::string standard_output;

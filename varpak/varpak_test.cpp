@@ -16,14 +16,35 @@ std::string varpak()
     return program("varpak", VARPAK_PATH);
 }
 
-// The file varpak should write for data and output name, with the date it actually wrote.
-Bytes expected_file(const Bytes& data, const char* name, const Bytes& written)
+// The TI-92 file varpak should write for data under the variable name field name (8 bytes),
+// field by field, with the date it actually wrote.
+Bytes expected_file(const Bytes& data, const Bytes& name, const Bytes& written)
 {
-    std::array<char, 24> date{};
-    if (written.size() >= 56)
-        std::copy(written.begin() + 32, written.begin() + 56, date.begin());
-    return image_92s("**TI92**", data.data(), data.size(), name_field(name), date);
+    const std::size_t n = data.size(), file_size = 93 + n, variable_size = n + 3;
+    Bytes expected = {'*', '*', 'T', 'I', '9', '2', '*', '*'};
+    Bytes variable = {static_cast<unsigned char>(variable_size >> 8), static_cast<unsigned char>(variable_size)};
+    variable.insert(variable.end(), data.begin(), data.end());
+    variable.insert(variable.end(), {0x00, 0x00, 0x2D});  // the string's end and its type tag
+    unsigned checksum = 0;
+    for (const unsigned char byte : variable)
+        checksum += byte;
+    for (const Bytes& field : {
+             Bytes{0x01, 0x00, 'm', 'a', 'i', 'n', 0, 0, 0, 0},  // folder "main"
+             Bytes{'A', 'r', 'c', 'h', 'i', 'v', 'e', ' ', 'd', 'a', 't', 'e', 'd', ' '},
+             written.size() >= 56 ? Bytes(written.begin() + 32, written.begin() + 56) : Bytes(24, 0),  // the date
+             Bytes{0, 0, 0x01, 0x00, 0x52, 0x00, 0x00, 0x00},  // one variable, its data at 82
+             name,
+             Bytes{0x0C, 0x00, 0x00, 0x00, static_cast<unsigned char>(file_size), static_cast<unsigned char>(file_size >> 8),
+                   static_cast<unsigned char>(file_size >> 16), 0x00},  // a string; the file's size, little-endian
+             Bytes{0xA5, 0x5A, 0, 0, 0, 0},
+             variable,
+             Bytes{static_cast<unsigned char>(checksum), static_cast<unsigned char>(checksum >> 8)},
+         })
+        expected.insert(expected.end(), field.begin(), field.end());
+    return expected;
 }
+
+const Bytes out_92s = {'O', 'U', 'T', 0, '9', '2', 'S', 0};
 
 TEST(Varpak, PacksDataOfEveryLength)
 {
@@ -39,7 +60,7 @@ TEST(Varpak, PacksDataOfEveryLength)
         EXPECT_EQ(r.status, 0);
         const Bytes written = read_file(dir / "OUT.92S");
         EXPECT_EQ(written.size(), data.size() + 93);
-        EXPECT_EQ(written, expected_file(data, "OUT.92S", written)) << data.size() << " bytes";
+        EXPECT_EQ(written, expected_file(data, out_92s, written)) << data.size() << " bytes";
         EXPECT_EQ(read_file(dir / "in.bin"), data);
     }
 }
@@ -110,7 +131,7 @@ TEST(Varpak, DatesTheCommentWithTheLocalTimeOfTheRun)
         matched = date == std::string(text.begin(), text.end());
     }
     EXPECT_TRUE(matched) << "date text \"" << date << "\"";
-    EXPECT_EQ(written, expected_file({'a', 'b', 'c'}, "ABC.92S", written));
+    EXPECT_EQ(written, expected_file({'a', 'b', 'c'}, {'A', 'B', 'C', 0, '9', '2', 'S', 0}, written));
 }
 
 TEST(Varpak, ReplacesALongerExistingOutputAndIgnoresExtraArguments)
@@ -122,7 +143,7 @@ TEST(Varpak, ReplacesALongerExistingOutputAndIgnoresExtraArguments)
     EXPECT_EQ(r.out, banner + "92S file created !\n");
     EXPECT_EQ(r.status, 0);
     const Bytes written = read_file(dir / "out.92s");
-    EXPECT_EQ(written, expected_file({'x', 'y'}, "out.92s", written));
+    EXPECT_EQ(written, expected_file({'x', 'y'}, {'o', 'u', 't', 0, '9', '2', 's', 0}, written));
 }
 
 TEST(Varpak, SamePathAsInputAndOutputPacksTheOldContent)
@@ -132,7 +153,7 @@ TEST(Varpak, SamePathAsInputAndOutputPacksTheOldContent)
     const auto r = run(varpak(), {dir / "same", dir / "same"});
     EXPECT_EQ(r.status, 0);
     const Bytes written = read_file(dir / "same");
-    EXPECT_EQ(written, expected_file({'o', 'l', 'd'}, "same", written));
+    EXPECT_EQ(written, expected_file({'o', 'l', 'd'}, {'s', 'a', 'm', 'e', 0, 0, 0, 0}, written));
 }
 
 void prepare_failures(const TempDir& dir)
@@ -192,7 +213,7 @@ void prepare_lost(const TempDir& dir)
 void check_lost(const TempDir& dir)
 {
     const Bytes written = read_file(dir / "OUT.92S");
-    EXPECT_EQ(written, expected_file({'a', 'b', 'c'}, "OUT.92S", written));
+    EXPECT_EQ(written, expected_file({'a', 'b', 'c'}, out_92s, written));
 }
 
 TEST(Varpak, AStandardOutputThatCannotBeWrittenIsAFailure)
