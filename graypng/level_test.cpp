@@ -208,6 +208,10 @@ void prepare_failures(const TempDir& dir)
         for (const char* name : {"good.png", "many.png", "odd.png"})
             files.emplace_back(name, read_file(made / name));
         files.emplace_back("wide.png", gray8_png_of_rows(16400, 16, {}));
+        files.emplace_back("high.png", gray8_png_of_rows(16, 16400, {}));
+        Bytes bad_crc = read_file(made / "good.png");
+        bad_crc[bad_crc.size() - 13] ^= 1;  // the checksum of the chunk before IEND
+        files.emplace_back("badcrc.png", bad_crc);
         files.emplace_back("two.til", Bytes(128, 0));
         files.emplace_back("part.til", Bytes(65, 0));
         files.emplace_back("four.map", Bytes{0, 1, 1, 0});
@@ -239,6 +243,44 @@ TEST(GraypngLevel, FailuresPrintOneLineAndLeaveTheOutputs)
             {"level: wider than 16,384",
              {"level", "@/wide.png", "@/out", "@/new.map"},
              g + "@/wide.png: the image is 16400 x 16" + size_rule,
+             untouched},
+            {"level: higher than 16,384",
+             {"level", "@/high.png", "@/out", "@/new.map"},
+             g + "@/high.png: the image is 16 x 16400" + size_rule,
+             untouched},
+            {"level: a broken checksum",
+             {"level", "@/badcrc.png", "@/out", "@/new.map"},
+             g + "@/badcrc.png: not a valid PNG: invalid chunk checksum\n",
+             untouched},
+            {"level: no PNG at all",
+             {"level", "@/part.til", "@/out", "@/new.map"},
+             g + "@/part.til: not a valid PNG: invalid signature\n",
+             untouched},
+            {"level: the last base that bytes can leave to words",
+             {"level", "--map-base=65236", "@/many.png", "@/out", "@/new.map"},
+             g + "@/many.png: the level has 300 distinct tiles, so entries up to 65535, past the 255 that 1-byte "
+                 "entries hold: --map-entry=2 holds them\n",
+             untouched},
+            {"level: one base past it",
+             {"level", "--map-base=65237", "@/many.png", "@/out", "@/new.map"},
+             g + "@/many.png: the level has 300 distinct tiles, so entries up to 65536, past the 255 that 1-byte "
+                 "entries hold: --map-entry=2 with --map-base=65236 or lower holds them\n",
+             untouched},
+            {"level: a base that is no number",
+             {"level", "--map-base=abc", "@/good.png", "@/out", "@/new.map"},
+             g + "--map-base is a whole number from 0 to 65535, not 'abc'\n" + usage_text,
+             untouched},
+            {"level: a negative base",
+             {"level", "--map-base=-1", "@/good.png", "@/out", "@/new.map"},
+             g + "--map-base is a whole number from 0 to 65535, not '-1'\n" + usage_text,
+             untouched},
+            {"level: an empty --tiles-from=",
+             {"level", "--tiles-from=", "@/good.png", "@/out", "@/new.map"},
+             g + "unknown option '--tiles-from='\n" + usage_text,
+             untouched},
+            {"screen: no columns",
+             {"screen", "--columns=0", "@/two.til", "@/four.map", "@/out"},
+             g + "--columns is a whole number from 1 to 1024, not '0'\n" + usage_text,
              untouched},
             {"level: 300 tiles in bytes",
              {"level", "@/many.png", "@/out", "@/new.map"},
@@ -415,6 +457,144 @@ TEST(GraypngLevel, OutputsThatAreOneFileToTheSystemAreRefused)
             EXPECT_EQ(read_file(dir / "CASE.TIL"), (options.empty() ? Bytes{0, 1} : Bytes{1, 2})) << what;
         }
     }
+}
+
+// A 1-bit gray PNG of cols x rows tiles, tile k (row-major) white but for k's bits: its low 16 in
+// the first row, black where a bit is 1, the rest in the second. Each tile differs from the others.
+Bytes numbered_tiles_png(unsigned cols, unsigned rows)
+{
+    const std::size_t row_bytes = 2 * cols;
+    Bytes lines((1 + row_bytes) * 16 * rows, 0xFF);
+    for (unsigned ty = 0; ty < rows; ty++)
+        for (unsigned y = 0; y < 16; y++) {
+            unsigned char* line = lines.data() + (1 + row_bytes) * (16 * ty + y);
+            line[0] = 0;  // filter: none
+            for (unsigned tx = 0; tx < cols && y < 2; tx++) {
+                const unsigned k = ty * cols + tx, bits = y == 0 ? k & 0xFFFF : k >> 16;
+                line[1 + 2 * tx] = static_cast<unsigned char>(~(bits >> 8));
+                line[2 + 2 * tx] = static_cast<unsigned char>(~bits);
+            }
+        }
+    return gray8_png_of_rows(16 * cols, 16 * rows, lines, 1);
+}
+
+// The level's limits at their edges: what they hold is made, one past is refused by a true reason.
+TEST(GraypngLevel, TheLimitsHoldAtTheirEdges)
+{
+    TempDir dir;
+    write_file(dir / "65536.png", numbered_tiles_png(256, 256));
+    write_file(dir / "65537.png", numbered_tiles_png(257, 256));
+    Bytes tall_rows(16384 * 3, 0xFF);  // 16 x 16,384, white: 1 bit a pixel, two bytes a row
+    for (std::size_t y = 0; y < 16384; y++)
+        tall_rows[3 * y] = 0;
+    write_file(dir / "tall.png", gray8_png_of_rows(16, 16384, tall_rows, 1));
+    write_file(dir / "one.png", numbered_tiles_png(1, 1));
+
+    const RunResult most = run(graypng(), {"level", "--map-entry=2", dir / "65536.png", dir / "65536.til", dir / "m"});
+    ASSERT_EQ(most.status, 0) << most.err;
+    const Bytes set = read_file(dir / "65536.til");
+    ASSERT_EQ(set.size(), 65536u * 64);
+    // Black is both bits: tile 1's first row has its last pixel black, tile 65,535's all 16.
+    EXPECT_EQ(Bytes(set.begin() + 64, set.begin() + 68), (Bytes{0, 1, 0, 1}));
+    EXPECT_EQ(Bytes(set.begin() + 64 * 65535, set.begin() + 64 * 65535 + 4), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+    Bytes entries;
+    for (unsigned k = 0; k < 65536; k++)
+        entries.insert(entries.end(), {static_cast<unsigned char>(k >> 8), static_cast<unsigned char>(k)});
+    EXPECT_EQ(read_file(dir / "m"), entries);
+    Bytes past_set = set;
+    past_set.resize(set.size() + 64, 0x11);
+    write_file(dir / "past.til", past_set);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;  // '@' for the folder; the outputs are @/t and @/m
+        std::string refusal;            // empty: made, and the map is this
+        Bytes map;
+        const Bytes* tiles = nullptr;  // and, if not null, the tile set is this
+    };
+    const Case cases[] = {
+        {"the largest base", {"--map-entry=2", "--map-base=65535", "@/one.png"}, "", {0xFF, 0xFF}},
+        {"a base with leading zeros", {"--map-base=000100", "@/one.png"}, "", {100}},
+        {"16,384 pixels high", {"@/tall.png"}, "", Bytes(1024, 0)},
+        {"65,537 tiles",
+         {"--map-entry=2", "@/65537.png"},
+         "@/65537.png: the level has more than 65536 distinct tiles, more than a map entry can name",
+         {}},
+        {"a first tile set of 4 MiB, nothing added",
+         {"--map-entry=2", "--tiles-from=@/65536.til", "@/65536.png"},
+         "",
+         entries,
+         &set},
+        {"a first tile set of 4 MiB and a tile",
+         {"--map-entry=2", "--tiles-from=@/past.til", "@/one.png"},
+         "@/past.til: the file has more than 4194304 bytes, more tiles than a map can name",
+         {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"level"};
+        for (const auto& word : c.args)
+            args.push_back(in_dir(word, dir));
+        args.insert(args.end(), {dir / "t", dir / "m"});
+        std::filesystem::remove(dir.path / "t");
+        std::filesystem::remove(dir.path / "m");
+        const RunResult r = run(graypng(), args);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(r.err, "graypng: " + in_dir(c.refusal, dir) + "\n") << c.what;
+            EXPECT_EQ(r.status, 1) << c.what;
+            EXPECT_FALSE(std::filesystem::exists(dir.path / "t")) << c.what;
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(read_file(dir / "m"), c.map) << c.what;
+        if (c.tiles != nullptr) {
+            EXPECT_EQ(read_file(dir / "t"), *c.tiles) << c.what;
+        }
+    }
+}
+
+// level takes colours as import does: the documented luminance, (299 R + 587 G + 114 B + 500) /
+// 1000, to the nearest of 255, 170, 85 and 0; greens, yellows and the thresholds' edges.
+TEST(GraypngLevel, ColoursTakeTheNearestShade)
+{
+    NEEDS_PEERS();
+    struct Rgb {
+        unsigned char r, g, b;
+    };
+    const Rgb colours[] = {
+        {0, 255, 0},   {255, 255, 0}, {0, 128, 0},     {128, 128, 0},   {0, 255, 255}, {255, 0, 255},
+        {2, 44, 141},  {1, 28, 226},  {0, 170, 246},   {0, 170, 237},   {133, 255, 204}, {126, 255, 213},
+        {200, 100, 0}, {0, 0, 0},
+    };
+    TempDir dir;
+    const std::string head = "P6\n16 16\n255\n";
+    Bytes ppm(head.begin(), head.end());
+    Bytes record(64, 0);  // the tile expected: per row plane 2's word (dark bits), then plane 1's (light)
+    for (unsigned y = 0; y < 16; y++)
+        for (unsigned x = 0; x < 16; x++) {
+            const Rgb c = y == 0 && x < std::size(colours) ? colours[x] : Rgb{255, 255, 255};
+            ppm.insert(ppm.end(), {c.r, c.g, c.b});
+            const int luminance = (299 * c.r + 587 * c.g + 114 * c.b + 500) / 1000;
+            unsigned shade = 0;  // 0 white .. 3 black
+            for (unsigned k = 1; k < 4; k++)
+                if (std::abs(luminance - (255 - 85 * static_cast<int>(k))) <
+                    std::abs(luminance - (255 - 85 * static_cast<int>(shade))))
+                    shade = k;
+            const unsigned bit = 0x8000u >> x;
+            if (shade & 2) {
+                record[4 * y] |= static_cast<unsigned char>(bit >> 8);
+                record[4 * y + 1] |= static_cast<unsigned char>(bit);
+            }
+            if (shade & 1) {
+                record[4 * y + 2] |= static_cast<unsigned char>(bit >> 8);
+                record[4 * y + 3] |= static_cast<unsigned char>(bit);
+            }
+        }
+    write_file(dir / "in.ppm", ppm);
+    magick({dir / "in.ppm", "PNG24:" + dir / "in.png"});
+    const RunResult r = run(graypng(), {"level", dir / "in.png", dir / "t", dir / "m"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "t"), record);
+    EXPECT_EQ(read_file(dir / "m"), Bytes{0});
 }
 
 }  // namespace

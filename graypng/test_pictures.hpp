@@ -166,14 +166,15 @@ inline Bytes chunk(const std::string& type, const Bytes& data)
     return c;
 }
 
-// An 8-bit gray PNG made here, with zlib: no filter, the rows as given (each a filter byte, 0,
-// then its levels); with no rows, the header alone. ImageMagick makes nothing past 16,000 wide.
-inline Bytes gray8_png_of_rows(std::uint32_t width, std::uint32_t height, const Bytes& rows)
+// A gray PNG made here, with zlib: no filter, the rows as given (each a filter byte, 0, then its
+// levels, 8 bits each unless depth says fewer); with no rows, the header alone. ImageMagick makes
+// nothing past 16,000 wide.
+inline Bytes gray8_png_of_rows(std::uint32_t width, std::uint32_t height, const Bytes& rows, unsigned char depth = 8)
 {
     Bytes ihdr(13, 0);
     put_be32(ihdr.data(), width);
     put_be32(ihdr.data() + 4, height);
-    ihdr[8] = 8;  // bit depth 8, gray, no interlace
+    ihdr[8] = depth;  // gray, no interlace
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<Bytes> chunks = {chunk("IHDR", ihdr)};
     if (!rows.empty()) {
