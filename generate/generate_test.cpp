@@ -168,6 +168,37 @@ TEST(Generate, OptionsThatCannotBeTakenAreRefused)
         prepare_failures, "Error\n");
 }
 
+// Names at the edges of the letters, a leading digit made a name, and a file whose name starts
+// with one dash, which is a file and not an option.
+TEST(Generate, NamesAtTheEdgesAndAFileNamedWithADash)
+{
+    TempDir dir;
+    write_file(dir / "-x.bin", Bytes{7});
+    write_file(dir / "9lives", Bytes{8});
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;  // a line the text holds
+    };
+    const Case cases[] = {
+        {{"-x.bin", "out"}, " dc.b 7\r\n"},
+        {{"--name", "z", "-x.bin", "out"}, "\r\nz:\r\n"},
+        {{"--name", "A", "-x.bin", "out"}, "\r\nA:\r\n"},
+        {{"--name", "Z9_", "-x.bin", "out"}, "\r\nZ9_:\r\n"},
+        {{"--named", "-x.bin", "out"}, "\r\n_x_bin:\r\n"},
+        {{"--c", "9lives", "out"}, "const unsigned char _9lives[] = {\r\n"},
+        {{"--named", "9lives", "out"}, "\r\n_9lives:\r\n"},
+    };
+    RunOptions there;
+    there.directory = dir.path.string();
+    for (const auto& c : cases) {
+        const std::string what = c.args[0] + " " + c.args[1];
+        const RunResult r = run(generate(), c.args, there);
+        EXPECT_EQ(r.status, 0) << what << ": " << r.out;
+        const Bytes text = read_file(dir / "out");
+        EXPECT_NE(std::string(text.begin(), text.end()).find(c.line), std::string::npos) << what;
+    }
+}
+
 // The labelled and C forms, byte for byte: a label, its end and its size around the same lines,
 // or the bytes as a C array, CR LF everywhere.
 TEST(Generate, NamedAndCFormsByteForByte)
@@ -247,6 +278,25 @@ void prepare_lost(const TempDir& dir)
 void check_lost(const TempDir& dir)
 {
     EXPECT_EQ(read_text(dir / "out.s"), " dc.b 97\r\n dc.b 98\r\n");
+}
+
+// The buffers generate holds are a few MiB, whatever the input: it runs in 300 MB of address space.
+TEST(Generate, RunsInALimitedAddressSpace)
+{
+    if (!can_limit_address_space())
+        GTEST_SKIP() << "no address-space limit under the sanitizer or wine";
+    TempDir dir;
+    const Bytes data = random_bytes(3 << 20, 4);
+    write_file(dir / "in.bin", data);
+    for (const std::vector<std::string>& form : {std::vector<std::string>{}, {"--name", "x"}, {"--c"}}) {
+        std::vector<std::string> args = form;
+        args.insert(args.end(), {dir / "in.bin", dir / "out"});
+        RunOptions limited;
+        limited.wrapper = address_space_limit(300000000);
+        const RunResult r = run(generate(), args, limited);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.out, banner);
+    }
 }
 
 TEST(Generate, AStandardOutputThatCannotBeWrittenIsAFailure)

@@ -217,7 +217,29 @@ TEST(Graypng, HelpAndVersion)
 {
     const RunResult help = run(graypng(), {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: graypng import [--plane1=light|dark] INPUT.png OUTPUT\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out,
+              "Usage: graypng import [--plane1=light|dark] INPUT.png OUTPUT\n"
+              "       graypng export [--plane1=light|dark] INPUT OUTPUT.png\n"
+              "       graypng sprite [--plane1=light|dark] INPUT OUTPUT.png\n"
+              "       graypng tiles  [--plane1=light|dark] INPUT OUTPUT.png\n"
+              "       graypng level  [--plane1=light|dark] [--map-entry=1|2] [--map-base=N] [--tiles-from=SET] "
+              "INPUT.png TILES MAP\n"
+              "       graypng screen [--plane1=light|dark] [--columns=N] [--map-entry=1|2] [--map-base=N] TILES MAP "
+              "OUTPUT.png\n"
+              "       graypng --help | --version\n"
+              "\n"
+              "  import   PNG -> two-plane grayscale image (what pelbrix and tessor read)\n"
+              "  export   two-plane grayscale image -> PNG\n"
+              "  sprite   pelbrix's big sprite -> PNG\n"
+              "  tiles    tessor's or a level's tile set -> PNG, 15 tiles a row\n"
+              "  level    PNG of any size -> tile set and map, each distinct 16 x 16 tile once\n"
+              "  screen   tile set and map -> PNG, the picture the map draws\n"
+              "\n"
+              "Shades: white, light gray, dark gray and black are PNG levels 255, 170, 85 and 0;\n"
+              "a pixel's shade is its light bit + 2 x its dark bit. --plane1 says which plane comes\n"
+              "first in the file: light (the default) or dark. A map is rows of tile indices plus\n"
+              "--map-base, in 1-byte or 2-byte entries (--map-entry, high byte first), 15 a row\n"
+              "for screen unless --columns says otherwise.\n");
     EXPECT_EQ(help.err, "");
     const RunResult version = run(graypng(), {"--version"});
     EXPECT_EQ(version.status, 0);
@@ -653,6 +675,15 @@ TEST(Graypng, AStandardOutputThatCannotBeWrittenIsAFailure)
                 << option << " onto " << c.where;
         }
     }
+    // A write that the system refuses for a reason of its own: that reason, not a general one.
+    if (strace_path().empty())
+        GTEST_SKIP() << "needs strace";
+    RunOptions refused = with_env({"ASAN_OPTIONS=detect_leaks=0"});
+    refused.wrapper = {strace_path(), "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                       "inject=write:error=EPERM:when=1"};
+    const RunResult r = run(graypng(), {"--version"}, refused);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "graypng: standard output: Operation not permitted\n");
 }
 
 void prepare_sweep(const TempDir& dir)

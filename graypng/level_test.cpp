@@ -597,4 +597,20 @@ TEST(GraypngLevel, ColoursTakeTheNearestShade)
     EXPECT_EQ(read_file(dir / "m"), Bytes{0});
 }
 
+// The map's room is taken from the header, before the rows: for the largest level, 16,384 x 16,384
+// with 2-byte entries, it fits in 300 MB of address space, so that a PNG whose data ends after 64
+// rows is refused for that, not for memory.
+TEST(GraypngLevel, TheLargestMapFitsALimitedAddressSpace)
+{
+    if (!can_limit_address_space())
+        GTEST_SKIP() << "no address-space limit under the sanitizer or wine";
+    TempDir dir;
+    write_file(dir / "cut.png", gray8_png_of_rows(16384, 16384, Bytes(16385 * 64, 0)));  // 64 rows of 16,384
+    RunOptions limited;
+    limited.wrapper = address_space_limit(300000000);
+    const RunResult r = run(graypng(), {"level", "--map-entry=2", dir / "cut.png", dir / "t", dir / "m"}, limited);
+    EXPECT_EQ(r.err, "graypng: " + dir / "cut.png" + ": not a valid PNG: IDAT stream too short\n");
+    EXPECT_EQ(r.status, 1);
+}
+
 }  // namespace

@@ -65,7 +65,7 @@ static const Command commands[] = {
      max_grayscale_file, nullptr},
     {"sprite", "INPUT OUTPUT.png", "pelbrix's big sprite -> PNG", two, 2, 0, run_show, read_big_sprite,
      max_big_sprite_file, "big sprite"},
-    {"tiles", "INPUT OUTPUT.png", "tessor's tile set -> PNG, 15 tiles a row", two, 2, 0, run_show, read_tile_set,
+    {"tiles", "INPUT OUTPUT.png", "tessor's or a level's tile set -> PNG, 15 tiles a row", two, 2, 0, run_show, read_tile_set,
      max_map_tile_file, "tile set"},
     {"level", "[--map-entry=1|2] [--map-base=N] [--tiles-from=SET] INPUT.png TILES MAP",
      "PNG of any size -> tile set and map, each distinct 16 x 16 tile once", "a PNG, a tile file and a map", 3,

@@ -281,6 +281,55 @@ TEST(Tessor, AMapThatIsTheOutputToTheSystemIsRefused)
     }
 }
 
+// A new map and a new output are compared as the system will resolve their names when it creates
+// them: a relative name beside an absolute one, a chain of 40 links (which the system follows)
+// and one of 41 (which it does not), a loop of links. Names with one dash are files.
+TEST(Tessor, NewNamesAreComparedAsTheSystemResolvesThem)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "no symbolic links for a Windows program";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;  // run in the folder; '@' for it
+        std::string message;            // after the banner
+        bool output_made;               // @/new afterwards
+    };
+    const std::string done = "Size : 30 x 128\n1 tiles.\nDone !\n";
+    const Case cases[] = {
+        {"relative and absolute", {"--map", "new", "good", "@/new"}, "Error : the map new is the input or the output file\n",
+         false},
+        {"absolute and relative", {"--map", "@/./new", "good", "new"},
+         "Error : the map @/./new is the input or the output file\n", false},
+        {"40 links to the output", {"--map", "chain40", "good", "new"},
+         "Error : the map chain40 is the input or the output file\n", false},
+        {"41 links, more than the system follows", {"--map", "chain41", "good", "new"},
+         "Error : can't write chain41\n", true},
+        {"a loop of links", {"--map", "loop", "good", "new"}, "Error : can't write loop\n", true},
+        {"names with one dash", {"--map", "-m", "-x.bin", "new"}, done, true},
+        {"--map and its file, nothing after", {"--map", "new"}, "Error : arguments\n", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const Bytes good = grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0));
+        write_file(dir / "good", good);
+        write_file(dir / "-x.bin", good);
+        for (const int length : {40, 41}) {
+            const std::string chain = "chain" + std::to_string(length);
+            for (int k = 0; k < length; k++)
+                std::filesystem::create_symlink(k + 1 < length ? chain + "." + std::to_string(k + 1) : "new",
+                                                dir.path / (k == 0 ? chain : chain + "." + std::to_string(k)));
+        }
+        std::filesystem::create_symlink("loop", dir.path / "loop");
+        RunOptions there;
+        there.directory = dir.path.string();
+        const auto r = run(tessor(), in_dir(c.args, dir), there);
+        EXPECT_EQ(r.out, banner + in_dir(c.message, dir)) << c.what;
+        EXPECT_EQ(r.status, c.message == done ? 0 : 1) << c.what;
+        EXPECT_EQ(std::filesystem::exists(dir.path / "new"), c.output_made) << c.what;
+        EXPECT_EQ(read_file(dir / "good"), good) << c.what;
+    }
+}
+
 TEST(Tessor, ARefusedImageThatIsAlsoTheOutputIsLeftAsItWas)
 {
     const Bytes good = grayscale_file(30, 128, Bytes(3840, 0), Bytes(3840, 0));

@@ -492,6 +492,16 @@ bool can_fail_input_buffer()
     return !built_with_asan() && !foreign_programs() && !KIT_STATIC_PROGRAMS;
 }
 
+std::vector<std::string> address_space_limit(unsigned long bytes)
+{
+    return {"prlimit", "--as=" + std::to_string(bytes), "--"};
+}
+
+bool can_limit_address_space()
+{
+    return !built_with_asan() && !foreign_programs();
+}
+
 std::size_t expect_allocation_failures_reported(const std::string& program_path, const std::vector<std::string>& args,
                                                 void (*prepare)(const TempDir&), const std::string& output,
                                                 bool (*reported)(const RunResult&))

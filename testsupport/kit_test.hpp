@@ -161,6 +161,12 @@ std::string strace_path();
 RunOptions failing_input_buffer();
 bool can_fail_input_buffer();
 
+// A wrapper that runs a program with at most this many bytes of address space (prlimit --as), and
+// whether it can: not under the address sanitizer, whose shadow memory needs terabytes of it, nor
+// under wine.
+std::vector<std::string> address_space_limit(unsigned long bytes);
+bool can_limit_address_space();
+
 // Runs the program in a folder that prepare() lays out (args: names relative to it) with its Nth allocation (malloc,
 // calloc or realloc) failing, for every N that a clean run makes. Every run must either exit with 0 and leave the file
 // named output as the clean run leaves it, or exit with 1, leave no such file but an empty one, and say so:

@@ -109,6 +109,25 @@ TEST(Varpak, TheExtensionPicksTheCalculator)
     }
 }
 
+// The variable's name starts after the last separator even when that is the name's first
+// character, and the calculator still comes from the extension.
+TEST(Varpak, ASeparatorFirstInTheName)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "Windows names hold no ':'";
+    TempDir dir;
+    write_file(dir / "in.bin", "abc");
+    RunOptions there;
+    there.directory = dir.path.string();
+    const auto r = run(varpak(), {"in.bin", ":x.89s"}, there);
+    EXPECT_EQ(r.out, banner + "89S file created !\n");
+    EXPECT_EQ(r.status, 0);
+    const Bytes written = read_file(dir / ":x.89s");
+    ASSERT_EQ(written.size(), 96u);
+    EXPECT_EQ(Bytes(written.begin(), written.begin() + 8), (Bytes{'*', '*', 'T', 'I', '8', '9', '*', '*'}));
+    EXPECT_EQ(Bytes(written.begin() + 64, written.begin() + 72), (Bytes{'x', 0, '8', '9', 's', 0, 0, 0}));
+}
+
 TEST(Varpak, DatesTheCommentWithTheLocalTimeOfTheRun)
 {
     TempDir dir;
