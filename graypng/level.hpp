@@ -1,6 +1,7 @@
 // A level from a PNG of any size: its 16 x 16 tiles kept once each, in order of first appearance
-// and found by hashing, and the map of which tile stands at each place. The PNG is taken in 16
-// rows at a time, so memory grows with its width and its distinct tiles, not its height.
+// and found by hashing, and the map of which tile stands at each place. A PNG is taken in 16 rows
+// at a time, so memory grows with its width and its distinct tiles, not its height; an
+// interlaced one is kept whole at 2 bits a pixel until its last pass (its height counts).
 #pragma once
 
 #include <cstdio>
