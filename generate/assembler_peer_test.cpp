@@ -130,7 +130,8 @@ TEST(AssemblerPeer, NoRegisterIsTakenAsALabel)
         add(longer);
     TempDir dir;
     write_file(dir / "names.s", text);
-    const auto as = run_native(M68K_AS, {"-m68000", "--register-prefix-optional", "-o", dir / "names.o", dir / "names.s"});
+    const auto as =
+        run_native(M68K_AS, {"-m68000", "--register-prefix-optional", "-o", dir / "names.o", dir / "names.s"});
     std::vector<std::string> registers;
     std::istringstream errors(as.err);
     const std::string prefix = dir / "names.s:";
@@ -149,8 +150,10 @@ TEST(AssemblerPeer, NoRegisterIsTakenAsALabel)
     for (std::size_t k = 0; k < registers.size(); k += stride)
         tried.push_back(registers[k]);
     for (const auto& name : tried) {
-        for (const std::string& spelled : {name, std::string(1, static_cast<char>(name[0] - 'a' + 'A')) + name.substr(1)}) {
-            const auto refused = run(program("generate", GENERATE_PATH), {"--name", spelled, dir / "names.s", dir / "x.s"});
+        for (const std::string& spelled :
+             {name, std::string(1, static_cast<char>(name[0] - 'a' + 'A')) + name.substr(1)}) {
+            const auto refused =
+                run(program("generate", GENERATE_PATH), {"--name", spelled, dir / "names.s", dir / "x.s"});
             EXPECT_EQ(refused.status, 1) << spelled;
             EXPECT_NE(refused.out.find("is a 68000 register"), std::string::npos) << spelled << ": " << refused.out;
         }
@@ -164,8 +167,8 @@ TEST(AssemblerPeer, NoRegisterIsTakenAsALabel)
                         "_data_size,d0\n";
     }
     write_file(use / "use.s", program_text);
-    const auto built = run_native(M68K_AS, {"-m68000", "--register-prefix-optional", "--fatal-warnings", "-o",
-                                            use / "use.o", use / "use.s"});
+    const auto built = run_native(
+        M68K_AS, {"-m68000", "--register-prefix-optional", "--fatal-warnings", "-o", use / "use.o", use / "use.s"});
     EXPECT_EQ(built.status, 0) << built.err.substr(0, 2000);
     auto symbols = symbols_of(use / "use.o");
     for (const auto& name : tried)

@@ -76,7 +76,7 @@ TEST(CompilerPeer, BuildsAsCAndCxxIntoTheInputBytes)
 // needs --name.
 TEST(CompilerPeer, NamesTheLanguagesAndTheLibraryKeepAreNotTaken)
 {
-    const char* const names[] = {"int",   "const", "for",  "auto",  "_Bool", "class", "new",    "main",
+    const char* const names[] = {"int",   "const",  "for",    "auto", "_Bool", "class", "new",     "main",
                                  "stdin", "stdout", "random", "time", "index", "errno", "environ", "abs"};
     TempDir dir;
     std::string text = "#include <errno.h>\n#include <math.h>\n#include <stdio.h>\n#include <stdlib.h>\n"
@@ -87,7 +87,8 @@ TEST(CompilerPeer, NamesTheLanguagesAndTheLibraryKeepAreNotTaken)
         const Bytes data = {static_cast<unsigned char>(std::strlen(name)), 7};
         expected += data[0] + 7 + 2;
         write_file(dir / name, data);
-        const auto made = run(program("generate", GENERATE_PATH), {"--c", dir / name, dir / (std::string(name) + ".c")});
+        const auto made =
+            run(program("generate", GENERATE_PATH), {"--c", dir / name, dir / (std::string(name) + ".c")});
         ASSERT_EQ(made.status, 0) << name << ": " << made.out;
         const auto refused = run(program("generate", GENERATE_PATH), {"--c", "--name", name, dir / name, dir / "x.c"});
         EXPECT_EQ(refused.status, 1) << name;

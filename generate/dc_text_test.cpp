@@ -152,11 +152,26 @@ TEST(DataNames, NamesAlreadyTakenAreMadeSafe)
         const char* safe;
     };
     const Case cases[] = {
-        {"int", "int_data"},     {"_Bool", "_Bool_data"},   {"typeof", "typeof_data"}, {"xor_eq", "xor_eq_data"},
-        {"stdin", "stdin_data"}, {"random", "random_data"}, {"abort", "abort_data"},   {"yn", "yn_data"},
-        {"d0", "d0_data"},       {"D7", "D7_data"},         {"a0", "a0_data"},         {"zpc", "zpc_data"},
-        {"Sp", "Sp_data"},       {"d8", "d8"},              {"Int", "Int"},            {"stdin_", "stdin_"},
-        {"mains", "mains"},      {"aa", "aa"},              {"zz", "zz"},              {"_", "_"},
+        {"int", "int_data"},
+        {"_Bool", "_Bool_data"},
+        {"typeof", "typeof_data"},
+        {"xor_eq", "xor_eq_data"},
+        {"stdin", "stdin_data"},
+        {"random", "random_data"},
+        {"abort", "abort_data"},
+        {"yn", "yn_data"},
+        {"d0", "d0_data"},
+        {"D7", "D7_data"},
+        {"a0", "a0_data"},
+        {"zpc", "zpc_data"},
+        {"Sp", "Sp_data"},
+        {"d8", "d8"},
+        {"Int", "Int"},
+        {"stdin_", "stdin_"},
+        {"mains", "mains"},
+        {"aa", "aa"},
+        {"zz", "zz"},
+        {"_", "_"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(safe_data_name(c.name), c.safe) << c.name;

@@ -158,7 +158,9 @@ TEST(Generate, OptionsThatCannotBeTakenAreRefused)
              "Error : /dev/stdin gives the name 'stdin', a name the C library declares: give the data a name with "
              "--name\n",
              untouched},
-            {"--name and --named", {"--named", "--name", "x", "@/in", "@/out"}, "Error : --name and --named go apart\n",
+            {"--name and --named",
+             {"--named", "--name", "x", "@/in", "@/out"},
+             "Error : --name and --named go apart\n",
              untouched},
             {"an unknown option", {"--C", "@/in", "@/out"}, "Error : unknown option --C\n", untouched},
             {"--name without its name", {"--name"}, "Usage : generate filename filename2\n", untouched},
@@ -280,7 +282,8 @@ void check_lost(const TempDir& dir)
     EXPECT_EQ(read_text(dir / "out.s"), " dc.b 97\r\n dc.b 98\r\n");
 }
 
-// The buffers generate holds are a few MiB, whatever the input: it runs in 300 MB of address space.
+// The buffers generate holds are a few MiB, whatever the input: it runs in 64 MB of address space
+// (it needs some 12).
 TEST(Generate, RunsInALimitedAddressSpace)
 {
     if (!can_limit_address_space())
@@ -292,7 +295,7 @@ TEST(Generate, RunsInALimitedAddressSpace)
         std::vector<std::string> args = form;
         args.insert(args.end(), {dir / "in.bin", dir / "out"});
         RunOptions limited;
-        limited.wrapper = address_space_limit(300000000);
+        limited.wrapper = address_space_limit(64000000);
         const RunResult r = run(generate(), args, limited);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.out, banner);
@@ -402,8 +405,9 @@ TEST(Generate, EveryFailedAllocationIsReported)
     if (!can_fail_input_buffer())
         GTEST_SKIP() << "needs a dynamic native program without the address sanitizer";
     const auto reported = [](const RunResult& r) { return r.out.find("Error") != std::string::npos; };
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--name", "data", "in.bin", "out.s"}, {"--c", "in.bin", "out.s"}, {"in.bin", "out.s"}})
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--name", "data", "in.bin", "out.s"},
+                                                 {"--c", "in.bin", "out.s"},
+                                                 {"in.bin", "out.s"}})
         expect_allocation_failures_reported(generate(), args, prepare_allocations, "out.s", reported);
 }
 

@@ -9,6 +9,8 @@
 
 namespace {
 
+// The tables are laid out a line of names at a time.
+// clang-format off
 // Sorted, for a binary search. The keywords of C (to C23) and C++ (to C++20).
 const char* const keywords[] = {
     "_Alignas", "_Alignof", "_Atomic", "_BitInt", "_Bool", "_Complex", "_Decimal128", "_Decimal32", "_Decimal64",
@@ -68,6 +70,8 @@ const char* const registers[] = {
     "val", "vbr", "za0", "za1", "za2", "za3", "za4", "za5", "za6", "za7", "zd0", "zd1", "zd2", "zd3", "zd4", "zd5",
     "zd6", "zd7", "zpc",
 };
+
+// clang-format on
 
 template <std::size_t N>
 bool listed(const char* const (&table)[N], const std::string& name)

@@ -679,8 +679,8 @@ TEST(Graypng, AStandardOutputThatCannotBeWrittenIsAFailure)
     if (strace_path().empty())
         GTEST_SKIP() << "needs strace";
     RunOptions refused = with_env({"ASAN_OPTIONS=detect_leaks=0"});
-    refused.wrapper = {strace_path(), "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
-                       "inject=write:error=EPERM:when=1"};
+    refused.wrapper = {
+        strace_path(), "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e", "inject=write:error=EPERM:when=1"};
     const RunResult r = run(graypng(), {"--version"}, refused);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "graypng: standard output: Operation not permitted\n");

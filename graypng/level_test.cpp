@@ -406,8 +406,9 @@ TEST(GraypngLevel, TheMapsLimitIsItsRows)
         unsigned width, height;  // of the picture, or 0 for the refusal
         const char* refusal;
     };
-    const char* no_tile = ": the entry at row 0, column 0 (from 0) is 257, which names no tile: the tile file's 2 tiles "
-                          "are entries 1 to 2\n";
+    const char* no_tile =
+        ": the entry at row 0, column 0 (from 0) is 257, which names no tile: the tile file's 2 tiles "
+        "are entries 1 to 2\n";
     const Case cases[] = {
         {{"--columns=1"}, "1024.map", 16, 16384, ""},
         {{"--columns=1", "--map-entry=2"}, "600words.map", 16, 9600, ""},
@@ -561,9 +562,8 @@ TEST(GraypngLevel, ColoursTakeTheNearestShade)
         unsigned char r, g, b;
     };
     const Rgb colours[] = {
-        {0, 255, 0},   {255, 255, 0}, {0, 128, 0},     {128, 128, 0},   {0, 255, 255}, {255, 0, 255},
-        {2, 44, 141},  {1, 28, 226},  {0, 170, 246},   {0, 170, 237},   {133, 255, 204}, {126, 255, 213},
-        {200, 100, 0}, {0, 0, 0},
+        {0, 255, 0},  {255, 255, 0}, {0, 128, 0},   {128, 128, 0},   {0, 255, 255},   {255, 0, 255}, {2, 44, 141},
+        {1, 28, 226}, {0, 170, 246}, {0, 170, 237}, {133, 255, 204}, {126, 255, 213}, {200, 100, 0}, {0, 0, 0},
     };
     TempDir dir;
     const std::string head = "P6\n16 16\n255\n";
@@ -598,8 +598,8 @@ TEST(GraypngLevel, ColoursTakeTheNearestShade)
 }
 
 // The map's room is taken from the header, before the rows: for the largest level, 16,384 x 16,384
-// with 2-byte entries, it fits in 300 MB of address space, so that a PNG whose data ends after 64
-// rows is refused for that, not for memory.
+// with 2-byte entries, it fits in 64 MB of address space (the run needs some 16), so that a PNG
+// whose data ends after 64 rows is refused for that, not for memory.
 TEST(GraypngLevel, TheLargestMapFitsALimitedAddressSpace)
 {
     if (!can_limit_address_space())
@@ -607,7 +607,7 @@ TEST(GraypngLevel, TheLargestMapFitsALimitedAddressSpace)
     TempDir dir;
     write_file(dir / "cut.png", gray8_png_of_rows(16384, 16384, Bytes(16385 * 64, 0)));  // 64 rows of 16,384
     RunOptions limited;
-    limited.wrapper = address_space_limit(300000000);
+    limited.wrapper = address_space_limit(64000000);
     const RunResult r = run(graypng(), {"level", "--map-entry=2", dir / "cut.png", dir / "t", dir / "m"}, limited);
     EXPECT_EQ(r.err, "graypng: " + dir / "cut.png" + ": not a valid PNG: IDAT stream too short\n");
     EXPECT_EQ(r.status, 1);

@@ -65,8 +65,8 @@ static const Command commands[] = {
      max_grayscale_file, nullptr},
     {"sprite", "INPUT OUTPUT.png", "pelbrix's big sprite -> PNG", two, 2, 0, run_show, read_big_sprite,
      max_big_sprite_file, "big sprite"},
-    {"tiles", "INPUT OUTPUT.png", "tessor's or a level's tile set -> PNG, 15 tiles a row", two, 2, 0, run_show, read_tile_set,
-     max_map_tile_file, "tile set"},
+    {"tiles", "INPUT OUTPUT.png", "tessor's or a level's tile set -> PNG, 15 tiles a row", two, 2, 0, run_show,
+     read_tile_set, max_map_tile_file, "tile set"},
     {"level", "[--map-entry=1|2] [--map-base=N] [--tiles-from=SET] INPUT.png TILES MAP",
      "PNG of any size -> tile set and map, each distinct 16 x 16 tile once", "a PNG, a tile file and a map", 3,
      takes_map_entry | takes_map_base | takes_tiles_from, run_level, nullptr, 0, nullptr},
@@ -310,7 +310,8 @@ static Made run_screen(const CommandLine& line)
     std::string refusal = read_tile_file(line.files[0], tiles);
     if (!refusal.empty())
         return refused(line.files[0], refusal);
-    const std::size_t map_limit = static_cast<std::size_t>(max_map_cells) * line.layout.columns * line.layout.entry_size;
+    const std::size_t map_limit =
+        static_cast<std::size_t>(max_map_cells) * line.layout.columns * line.layout.entry_size;
     refusal = read_input(line.files[1], map_limit, map);
     if (!refusal.empty())
         return refused(line.files[1], refusal);

@@ -51,7 +51,7 @@ TEST(GrayscaleView, PlanesFollowTheHeader)
         unsigned width, height;
         std::size_t plane2;  // its offset in the file
     };
-    const Case cases[] = {{0, 0, 9},      {0, 200, 9},       {200, 0, 9},         {3, 2, 15},
+    const Case cases[] = {{0, 0, 9},       {0, 200, 9},       {200, 0, 9},      {3, 2, 15},
                           {30, 128, 3849}, {255, 128, 32649}, {201, 163, 32772}};
     for (const auto& c : cases) {
         const Bytes file = grayscale_file(c.width, c.height, {}, {});

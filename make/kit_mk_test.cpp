@@ -213,9 +213,9 @@ TEST(KitMk, AnOlderMakeIsRefused)
     TempDir dir;
     write_file(dir / "Makefile", "include " + std::string(KIT_MK) + "\nall:\n\t@echo built\n");
     const std::pair<const char*, bool> versions[] = {
-        {"3.81", true},   {"3.82", true},  {"4.0", true},   {"4.1", true},  {"4.2", true},
-        {"4.2.1", true},  {"4.2.90", true}, {"4.3", false}, {"4.3.90", false}, {"4.4.1", false},
-        {"4.10", false},  {"4.29", false}, {"5.0", false},  {"10.1", false},
+        {"3.81", true},  {"3.82", true},   {"4.0", true},  {"4.1", true},     {"4.2", true},
+        {"4.2.1", true}, {"4.2.90", true}, {"4.3", false}, {"4.3.90", false}, {"4.4.1", false},
+        {"4.10", false}, {"4.29", false},  {"5.0", false}, {"10.1", false},
     };
     for (const auto& [version, older] : versions) {
         const RunResult r = run_native(
@@ -249,9 +249,9 @@ TEST(KitMk, NamesWithSpacesAreOneFileToEveryStep)
     fs::copy_file(fs::path(GAME_DIR) / "ship.sprite.png", dir.path / "my ship.sprite.png");
     fs::copy_file(fs::path(GAME_DIR) / "world.level.png", dir.path / "my world.level.png");
     write_file(dir / "Makefile", "include " + std::string(KIT_MK) + "\n");
-    const std::vector<std::string> targets = {"my data.bin.dc.s", "my data.bin.dc.c",   "my data.bin.89s",
-                                              "it's $HOME*.bin.dc.s", "ship@2x.bin.dc.s", "ship@2x.bin.dc.c",
-                                              "my ship.spr.dc.s",   "my world.level.map.png"};
+    const std::vector<std::string> targets = {"my data.bin.dc.s",     "my data.bin.dc.c",      "my data.bin.89s",
+                                              "it's $HOME*.bin.dc.s", "ship@2x.bin.dc.s",      "ship@2x.bin.dc.c",
+                                              "my ship.spr.dc.s",     "my world.level.map.png"};
     std::vector<std::string> args = {"-C", dir.path.string(), "KIT_BIN=" + dir / "kit bin", "--no-print-directory"};
     args.insert(args.end(), targets.begin(), targets.end());
     const RunResult r = run_native(GNU_MAKE, args);

@@ -130,7 +130,8 @@ TEST(Tessor, KeepsEachDistinctTileOnceInOrderOfFirstAppearance)
         for (const auto& args : command_lines) {
             std::filesystem::remove(dir.path / "map.bin");
             const auto r = run(tessor(), args);
-            const std::string what = std::string(c.what) + ", " + args[0];
+            // What the run said on standard error too, so that a failure under wine shows its cause.
+            const std::string what = std::string(c.what) + ", " + args[0] + "; standard error: " + r.err;
             EXPECT_EQ(r.out, banner + "Size : 30 x 128\n" + std::to_string(c.expected.size()) + " tiles.\nDone !\n")
                 << what;
             EXPECT_EQ(r.status, 0) << what;
@@ -296,14 +297,22 @@ TEST(Tessor, NewNamesAreComparedAsTheSystemResolvesThem)
     };
     const std::string done = "Size : 30 x 128\n1 tiles.\nDone !\n";
     const Case cases[] = {
-        {"relative and absolute", {"--map", "new", "good", "@/new"}, "Error : the map new is the input or the output file\n",
+        {"relative and absolute",
+         {"--map", "new", "good", "@/new"},
+         "Error : the map new is the input or the output file\n",
          false},
-        {"absolute and relative", {"--map", "@/./new", "good", "new"},
-         "Error : the map @/./new is the input or the output file\n", false},
-        {"40 links to the output", {"--map", "chain40", "good", "new"},
-         "Error : the map chain40 is the input or the output file\n", false},
-        {"41 links, more than the system follows", {"--map", "chain41", "good", "new"},
-         "Error : can't write chain41\n", true},
+        {"absolute and relative",
+         {"--map", "@/./new", "good", "new"},
+         "Error : the map @/./new is the input or the output file\n",
+         false},
+        {"40 links to the output",
+         {"--map", "chain40", "good", "new"},
+         "Error : the map chain40 is the input or the output file\n",
+         false},
+        {"41 links, more than the system follows",
+         {"--map", "chain41", "good", "new"},
+         "Error : can't write chain41\n",
+         true},
         {"a loop of links", {"--map", "loop", "good", "new"}, "Error : can't write loop\n", true},
         {"names with one dash", {"--map", "-m", "-x.bin", "new"}, done, true},
         {"--map and its file, nothing after", {"--map", "new"}, "Error : arguments\n", false},

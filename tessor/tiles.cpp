@@ -59,7 +59,8 @@ ReadImage read_tile_set(const unsigned char* data, std::size_t length)
     const std::size_t tiles = length / tile_record_size;
     if (length % tile_record_size != 0 || tiles == 0 || tiles > max_map_tiles)
         return refused_image("the file has " + bytes_text(length) + "; a tile set is 1 to " +
-                             std::to_string(max_map_tiles) + " tiles of " + std::to_string(tile_record_size) + " bytes");
+                             std::to_string(max_map_tiles) + " tiles of " + std::to_string(tile_record_size) +
+                             " bytes");
     ReadImage read;
     GrayscalePlanes& image = read.image;
     const unsigned across = static_cast<unsigned>(std::min<std::size_t>(tiles, tiles_across));

@@ -520,7 +520,8 @@ std::size_t expect_allocation_failures_reported(const std::string& program_path,
     EXPECT_EQ(clean_run.status, 0) << clean_run.out << clean_run.err;
     const Bytes expected = read_file(clean / output);
     const Bytes count_text = read_file(count_file);
-    const std::size_t allocations = std::strtoul(std::string(count_text.begin(), count_text.end()).c_str(), nullptr, 10);
+    const std::size_t allocations =
+        std::strtoul(std::string(count_text.begin(), count_text.end()).c_str(), nullptr, 10);
 
     // What the run says when it has no input. An allocation that fails as the input is opened may
     // end the same way; most must not, or the sweep never reached the allocations it is to fail.
@@ -533,12 +534,14 @@ std::size_t expect_allocation_failures_reported(const std::string& program_path,
         TempDir dir;
         prepare(dir);
         const std::string mark = dir / ".failed";
-        const RunResult r = run(program_path, args,
-                                in_folder(dir, {"FAIL_MALLOC_CALL=" + std::to_string(call), "FAIL_MALLOC_MARK=" + mark}));
+        const RunResult r =
+            run(program_path, args,
+                in_folder(dir, {"FAIL_MALLOC_CALL=" + std::to_string(call), "FAIL_MALLOC_MARK=" + mark}));
         if (!std::filesystem::exists(mark))
             break;  // the program made fewer allocations
         calls++;
-        const std::string what = "allocation #" + std::to_string(call) + " of " + std::to_string(allocations) + " failed";
+        const std::string what =
+            "allocation #" + std::to_string(call) + " of " + std::to_string(allocations) + " failed";
         if (r.out != unprepared.out || r.err != unprepared.err)
             past_the_input++;
         if (r.status == 0) {

@@ -34,8 +34,9 @@ Bytes expected_file(const Bytes& data, const Bytes& name, const Bytes& written)
              written.size() >= 56 ? Bytes(written.begin() + 32, written.begin() + 56) : Bytes(24, 0),  // the date
              Bytes{0, 0, 0x01, 0x00, 0x52, 0x00, 0x00, 0x00},  // one variable, its data at 82
              name,
-             Bytes{0x0C, 0x00, 0x00, 0x00, static_cast<unsigned char>(file_size), static_cast<unsigned char>(file_size >> 8),
-                   static_cast<unsigned char>(file_size >> 16), 0x00},  // a string; the file's size, little-endian
+             Bytes{0x0C, 0x00, 0x00, 0x00, static_cast<unsigned char>(file_size),
+                   static_cast<unsigned char>(file_size >> 8), static_cast<unsigned char>(file_size >> 16),
+                   0x00},  // a string; the file's size, little-endian
              Bytes{0xA5, 0x5A, 0, 0, 0, 0},
              variable,
              Bytes{static_cast<unsigned char>(checksum), static_cast<unsigned char>(checksum >> 8)},
