@@ -73,8 +73,7 @@ const char* const registers[] = {
 
 // clang-format on
 
-template <std::size_t N>
-bool listed(const char* const (&table)[N], const std::string& name)
+template <std::size_t N> bool listed(const char* const (&table)[N], const std::string& name)
 {
     return std::binary_search(std::begin(table), std::end(table), name.c_str(),
                               [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
