@@ -150,8 +150,9 @@ TEST(AssemblerPeer, NoRegisterIsTakenAsALabel)
     for (std::size_t k = 0; k < registers.size(); k += stride)
         tried.push_back(registers[k]);
     for (const auto& name : tried) {
-        for (const std::string& spelled :
-             {name, std::string(1, static_cast<char>(name[0] - 'a' + 'A')) + name.substr(1)}) {
+        std::string capitalised = name;
+        capitalised[0] = static_cast<char>(name[0] - 'a' + 'A');
+        for (const std::string& spelled : {name, capitalised}) {
             const auto refused =
                 run(program("generate", GENERATE_PATH), {"--name", spelled, dir / "names.s", dir / "x.s"});
             EXPECT_EQ(refused.status, 1) << spelled;
