@@ -504,8 +504,9 @@ bool can_limit_address_space()
 
 std::size_t expect_allocation_failures_reported(const std::string& program_path, const std::vector<std::string>& args,
                                                 void (*prepare)(const TempDir&), const std::string& output,
-                                                bool (*reported)(const RunResult&))
+                                                bool (*reported)(const RunResult&), Bytes (*comparable)(Bytes output))
 {
+    const auto compared = [comparable](Bytes bytes) { return comparable != nullptr ? comparable(bytes) : bytes; };
     // Every run in its own folder, with the names relative to it, so that no output holds the folder.
     const auto in_folder = [](const TempDir& dir, std::vector<std::string> env) {
         env.push_back(std::string("LD_PRELOAD=") + KIT_FAIL_MALLOC_LIBRARY);
@@ -518,7 +519,7 @@ std::size_t expect_allocation_failures_reported(const std::string& program_path,
     const std::string count_file = clean / ".count";
     const RunResult clean_run = run(program_path, args, in_folder(clean, {"FAIL_MALLOC_COUNT=" + count_file}));
     EXPECT_EQ(clean_run.status, 0) << clean_run.out << clean_run.err;
-    const Bytes expected = read_file(clean / output);
+    const Bytes expected = compared(read_file(clean / output));
     const Bytes count_text = read_file(count_file);
     const std::size_t allocations =
         std::strtoul(std::string(count_text.begin(), count_text.end()).c_str(), nullptr, 10);
@@ -545,7 +546,7 @@ std::size_t expect_allocation_failures_reported(const std::string& program_path,
         if (r.out != unprepared.out || r.err != unprepared.err)
             past_the_input++;
         if (r.status == 0) {
-            EXPECT_EQ(read_file(dir / output), expected) << what;
+            EXPECT_EQ(compared(read_file(dir / output)), expected) << what;
         } else {
             EXPECT_EQ(r.status, 1) << what << ": " << r.out << r.err;
             EXPECT_FALSE(std::filesystem::exists(dir.path / output) && read_file(dir / output) != Bytes{})

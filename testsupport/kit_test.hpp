@@ -171,8 +171,9 @@ bool can_limit_address_space();
 // calloc or realloc) failing, for every N that a clean run makes. Every run must either exit with 0 and leave the file
 // named output as the clean run leaves it, or exit with 1, leave no such file but an empty one, and say so:
 // reported(result) holds. The sweep fails when the runs made fewer allocations than the clean run, or when one ended
-// as a run without its input does: it would not have tested what it claims. Returns the number of runs. Only where
-// can_fail_input_buffer().
+// as a run without its input does: it would not have tested what it claims. comparable, if given, blanks what may
+// differ between runs (a date). Returns the number of runs. Only where can_fail_input_buffer().
 std::size_t expect_allocation_failures_reported(const std::string& program_path, const std::vector<std::string>& args,
                                                 void (*prepare)(const TempDir&), const std::string& output,
-                                                bool (*reported)(const RunResult&));
+                                                bool (*reported)(const RunResult&),
+                                                Bytes (*comparable)(Bytes output) = nullptr);

@@ -384,8 +384,14 @@ TEST(Varpak, EveryFailedAllocationIsReported)
     if (!can_fail_input_buffer())
         GTEST_SKIP() << "needs a dynamic native program without the address sanitizer";
     expect_allocation_failures_reported(
-        varpak(), {"in.bin", "OUT.92S"}, prepare_allocations, "OUT.92S", [](const RunResult& r) {
+        varpak(), {"in.bin", "OUT.92S"}, prepare_allocations, "OUT.92S",
+        [](const RunResult& r) {
             return r.out.find("Error") != std::string::npos || r.err == "Fatal: malloc returned NULL\r\n";
+        },
+        [](Bytes file) {  // the date, bytes 32 to 55, is the run's own
+            if (file.size() >= 56)
+                std::fill(file.begin() + 32, file.begin() + 56, 0);
+            return file;
         });
 }
 
