@@ -13,17 +13,28 @@ FUZZ_JOBS ?= 1
 
 all: demo
 
-demo:
+# release TARGETS...: the Release programs in build/demo/bin, for the demo,
+# the bench and the Windows zip's check alike.
+define release
 	@tools/need-packages $(BUILD_PACKAGES)
 	cmake -S . -B build/demo -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build build/demo -j $(JOBS)
+	cmake --build build/demo -j $(JOBS) $(if $(1),--target $(1))
+endef
+
+# suite FOLDER, CMAKE_OPTIONS: the whole test suite, warnings as errors, every peer required.
+define suite
+	@tools/need-packages $(BUILD_PACKAGES) $(TEST_PACKAGES)
+	cmake -S . -B build/$(1) -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON $(2) >/dev/null
+	cmake --build build/$(1) -j $(JOBS)
+	ctest --test-dir build/$(1) --output-on-failure --timeout 600 -j $(JOBS)
+endef
+
+demo:
+	$(call release)
 	@tools/demo build/demo/bin build/demo/out
 
 check:
-	@tools/need-packages $(BUILD_PACKAGES) $(TEST_PACKAGES)
-	cmake -S . -B build/check -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build build/check -j $(JOBS)
-	ctest --test-dir build/check --output-on-failure --timeout 600 -j $(JOBS)
+	$(call suite,check,-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 
 # Every C++ source as .clang-format lays it out.
 check-format:
@@ -32,17 +43,11 @@ check-format:
 
 # The whole suite again against the programs as a Release build links them: statically.
 check-static:
-	@tools/need-packages $(BUILD_PACKAGES) $(TEST_PACKAGES)
-	cmake -S . -B build/static -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON -DCMAKE_BUILD_TYPE=Release -DKIT_STATIC=ON >/dev/null
-	cmake --build build/static -j $(JOBS)
-	ctest --test-dir build/static --output-on-failure --timeout 600 -j $(JOBS)
+	$(call suite,static,-DCMAKE_BUILD_TYPE=Release -DKIT_STATIC=ON)
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 check-sanitize:
-	@tools/need-packages $(BUILD_PACKAGES) $(TEST_PACKAGES)
-	cmake -S . -B build/sanitize -DKIT_SANITIZE=ON -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build build/sanitize -j $(JOBS)
-	ctest --test-dir build/sanitize --output-on-failure --timeout 600 -j $(JOBS)
+	$(call suite,sanitize,-DKIT_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 
 # The programs for 64-bit Windows, cross-built and statically linked, in build/windows/bin;
 # graypng with libspng built from Debian's source against the Windows zlib.
@@ -67,8 +72,7 @@ windows-zip: windows
 # The zip unpacked into a new folder, each program run under wine beside the Linux one.
 check-windows-zip: windows-zip
 	@tools/need-packages $(WINDOWS_PACKAGES) unzip
-	cmake -S . -B build/demo -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build build/demo -j $(JOBS)
+	$(call release)
 	tools/windows-zip-check build/package/ti92-kit-*-windows-x86_64.zip build/demo/bin
 
 # Each fuzz target for FUZZ_SECONDS, with FUZZ_JOBS processes.
@@ -103,9 +107,8 @@ deb-check: deb
 
 # Speed and memory beside peers measured in the same run, on the Release (static) programs.
 bench:
-	@tools/need-packages $(BUILD_PACKAGES) xxd time imagemagick
-	cmake -S . -B build/demo -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build build/demo -j $(JOBS) --target all bench_runs bench_data
+	@tools/need-packages xxd time imagemagick
+	$(call release,all bench_runs bench_data)
 	bench/kit-bench build/demo/bin
 
 clean:
