@@ -43,17 +43,18 @@ endfunction()
 
 # One program: a library of the functions of its format (FORMAT sources, on top of LINKS: the
 # other folders' formats it reads or writes) that the driver main.cpp, the tests and the fuzz
-# target FUZZ share; the driver also links the standard streams unit. Its manual page NAME.1;
+# target FUZZ share; the driver (and FUZZ) also links DRIVER_LINKS, such as the converters' first
+# steps, and the driver the standard streams unit. Its manual page NAME.1;
 # and the test program NAME_test made of TESTS. SHARED_LINKS: LINKS has a shared library, so KIT_STATIC
 # links only the C++ runtime statically.
 function(kit_program name)
-  cmake_parse_arguments(P "SHARED_LINKS" "LIBRARY;FUZZ;WINE_TESTS" "FORMAT;LINKS;TESTS" ${ARGN})
+  cmake_parse_arguments(P "SHARED_LINKS" "LIBRARY;FUZZ;WINE_TESTS" "FORMAT;LINKS;DRIVER_LINKS;TESTS" ${ARGN})
   add_library(${P_LIBRARY} STATIC ${P_FORMAT})
   target_include_directories(${P_LIBRARY} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${P_LIBRARY} PUBLIC ${P_LINKS})
 
   add_executable(${name} main.cpp)
-  target_link_libraries(${name} PRIVATE ${P_LIBRARY} streams)
+  target_link_libraries(${name} PRIVATE ${P_LIBRARY} ${P_DRIVER_LINKS} streams)
   if(KIT_STATIC AND NOT P_SHARED_LINKS)
     target_link_options(${name} PRIVATE -static -Wl,--gc-sections)
   elseif(KIT_STATIC)
@@ -63,7 +64,7 @@ function(kit_program name)
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${name}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-  kit_fuzz_target(${P_FUZZ} ${P_FUZZ}.cpp ${P_LIBRARY})
+  kit_fuzz_target(${P_FUZZ} ${P_FUZZ}.cpp ${P_LIBRARY} ${P_DRIVER_LINKS})
   if(BUILD_TESTING)
     kit_program_test(${name}_test ${name} TESTS ${P_TESTS} LINKS ${P_LIBRARY} WINE_TESTS "${P_WINE_TESTS}")
   endif()

@@ -146,7 +146,7 @@ int main(int argc, char** argv)
 
     std::FILE* in = open_file(args.input_path, "rb");
     // Creating the output would empty an input that is the same file.
-    if (in == nullptr || same_file(args.input_path, args.output_path)) {
+    if (in == nullptr || overwrites_input(args.input_path, args.output_path)) {
         std::printf("Error\n");
         if (in != nullptr)
             std::fclose(in);

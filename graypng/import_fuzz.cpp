@@ -13,7 +13,7 @@ static DecodedPng decode_bytes(const unsigned char* data, std::size_t size)
     FUZZ_CHECK(file != nullptr);
     FUZZ_CHECK(std::fwrite(data, 1, size, file) == size && std::fflush(file) == 0);
     std::rewind(file);
-    DecodedPng png = decode_png(file);
+    DecodedPng png = decode_png(file, import_size_refusal);
     std::fclose(file);
     return png;
 }
@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DecodedPng png = decode_bytes(data, size);
     if (!png.refusal.empty())
         return 0;
-    FUZZ_CHECK(png.width >= 1 && png.width <= max_import_width);
-    FUZZ_CHECK(png.height >= 1 && png.height <= max_import_height);
+    FUZZ_CHECK(png.width >= 1 && png.width <= max_grayscale_pixel_width);
+    FUZZ_CHECK(png.height >= 1 && png.height <= max_grayscale_pixel_height);
     FUZZ_CHECK(png.rgba.size() == 4u * png.width * png.height);
 
     const GrayscalePlanes image = planes_from_rgba(png.rgba.data(), png.width, png.height, Plane1::light);
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (unsigned x = 0; x < png.width; x++) {
             const unsigned char* p = png.rgba.data() + 4 * (static_cast<std::size_t>(y) * png.width + x);
             const std::size_t at = static_cast<std::size_t>(y) * image.width + x / 8;
-            const unsigned bit = 7 - x % 8;
+            const unsigned bit = 7 - x % 8;  // by hand, not by the shade helper
             const unsigned shade = ((image.plane1[at] >> bit) & 1u) | ((image.plane2[at] >> bit) & 1u) << 1;
             FUZZ_CHECK(shade == shade_of(p[0], p[1], p[2], p[3]));
         }

@@ -1,41 +1,12 @@
 // Cutting a PNG into a tile set and a map, 16 rows of pixels at a time.
 #include "level.hpp"
 
-#include <array>
 #include <cstdint>
-#include <string_view>
-#include <unordered_map>
 
 #include "png.hpp"
 #include "tiles.hpp"
 
 namespace {
-
-using TileKey = std::array<unsigned char, tile_record_size>;
-
-struct TileHash {
-    std::size_t operator()(const TileKey& tile) const
-    {
-        return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(tile.data()), tile.size()));
-    }
-};
-
-// The tiles so far and where each first stands; more than a map can index are not kept.
-struct TileSet {
-    Bytes records;
-    std::unordered_map<TileKey, std::uint32_t, TileHash> index;
-    std::size_t count = 0;
-};
-
-std::uint32_t tile_number(TileSet& set, const TileKey& tile)
-{
-    const auto [at, added] = set.index.try_emplace(tile, static_cast<std::uint32_t>(set.count));
-    if (added) {
-        set.records.insert(set.records.end(), tile.begin(), tile.end());
-        set.count++;
-    }
-    return at->second;
-}
 
 // The rows of pixels not yet cut into tiles, as the two planes of the tile records: one strip of
 // 16 (all the rows of an interlaced PNG, whose passes each go over the whole picture).
@@ -48,14 +19,11 @@ void put_shades(Strips& strips, unsigned y, unsigned x0, unsigned dx, const unsi
 {
     GrayscalePlanes& planes = strips.planes;
     const std::size_t row = static_cast<std::size_t>(y % planes.height) * planes.width;
+    Bytes& light = light_plane(planes, strips.plane1);
+    Bytes& dark = dark_plane(planes, strips.plane1);
     for (unsigned x = x0; x < 8 * planes.width; x += dx) {
         const unsigned char* p = rgba + 4 * static_cast<std::size_t>(x);
-        const unsigned shade = shade_of(p[0], p[1], p[2], p[3]);
-        const unsigned char bit = static_cast<unsigned char>(0x80u >> (x % 8));
-        unsigned char& light = light_plane(planes, strips.plane1)[row + x / 8];
-        unsigned char& dark = dark_plane(planes, strips.plane1)[row + x / 8];
-        light = static_cast<unsigned char>(shade & 1 ? light | bit : light & ~bit);
-        dark = static_cast<unsigned char>(shade & 2 ? dark | bit : dark & ~bit);
+        put_shade(light[row + x / 8], dark[row + x / 8], 0x80u >> (x % 8), shade_of(p[0], p[1], p[2], p[3]));
     }
 }
 
@@ -63,7 +31,7 @@ struct LevelMaker {
     LevelOptions options;
     bool interlaced = false;
     Strips strips;
-    TileSet set;
+    TileTable set;  // more than a map can index are not kept
     Bytes map;
     std::size_t largest_entry = 0;
 };
@@ -72,24 +40,13 @@ struct LevelMaker {
 void cut_strip(LevelMaker& maker, unsigned first_row)
 {
     const GrayscalePlanes& planes = maker.strips.planes;
-    const Bytes& plane1 = planes.plane1;
-    const Bytes& plane2 = planes.plane2;
+    const std::size_t top = static_cast<std::size_t>(first_row % planes.height) * planes.width;
     for (std::size_t tx = 0; tx < planes.width / 2; tx++) {
-        TileKey tile;
-        for (std::size_t r = 0; r < 16; r++) {
-            const std::size_t at = ((first_row % planes.height) + r) * planes.width + 2 * tx;
-            tile[4 * r] = plane2[at];
-            tile[4 * r + 1] = plane2[at + 1];
-            tile[4 * r + 2] = plane1[at];
-            tile[4 * r + 3] = plane1[at + 1];
-        }
-        const std::size_t entry =
-            maker.set.count > max_map_tiles ? 0 : tile_number(maker.set, tile) + maker.options.base;
+        const TileRecord tile = cut_tile(planes.plane1.data() + top, planes.plane2.data() + top, planes.width, tx);
+        const std::size_t entry = maker.set.count > max_map_tiles ? 0 : add_tile(maker.set, tile) + maker.options.base;
         if (entry > maker.largest_entry)
             maker.largest_entry = entry;
-        if (maker.options.entry_size == 2)
-            maker.map.push_back(static_cast<unsigned char>(entry >> 8));
-        maker.map.push_back(static_cast<unsigned char>(entry));
+        put_map_entry(maker.map, static_cast<unsigned>(entry), maker.options.entry_size);
     }
 }
 
@@ -128,14 +85,11 @@ Level make_level(std::FILE* in, const Bytes& first_tiles, bool has_first_tiles, 
     LevelMaker maker;
     maker.options = options;
     for (std::size_t at = 0; at + tile_record_size <= first_tiles.size(); at += tile_record_size) {
-        TileKey tile;
+        TileRecord tile;
         std::copy(first_tiles.begin() + static_cast<std::ptrdiff_t>(at),
                   first_tiles.begin() + static_cast<std::ptrdiff_t>(at + tile_record_size), tile.begin());
-        // A tile given twice keeps its first index; the second still holds its place in the file.
-        maker.set.index.try_emplace(tile, static_cast<std::uint32_t>(maker.set.count));
-        maker.set.count++;
+        append_tile(maker.set, tile);
     }
-    maker.set.records = first_tiles;
 
     Strips& strips = maker.strips;
     const auto check_size = [&](unsigned width, unsigned height, bool interlaced) {

@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "big_sprite.hpp"
 #include "level.hpp"
 #include "png.hpp"
 #include "shades.hpp"
 #include "streams.hpp"
+#include "tiles.hpp"
 
 // The options a command takes, beside --plane1, which they all take.
 enum Option : unsigned { takes_map_entry = 1, takes_map_base = 2, takes_tiles_from = 4, takes_columns = 8 };
@@ -244,7 +246,7 @@ static Made run_import(const CommandLine& line)
     std::FILE* in = open_file(line.files[0], "rb");
     if (in == nullptr)
         return refused(line.files[0], std::strerror(errno));
-    const DecodedPng png = decode_png(in);
+    const DecodedPng png = decode_png(in, import_size_refusal);
     std::fclose(in);
     if (!png.refusal.empty())
         return refused(line.files[0], png.refusal);
@@ -366,10 +368,10 @@ static const char* clash(const CommandLine& line, const Made& made, std::size_t 
     if (line.tiles_from != nullptr)
         inputs.push_back(line.tiles_from);
     for (const char* input : inputs)
-        if (same_file(input, output))
+        if (overwrites_input(input, output))
             return "is the input file, which graypng never changes";
     for (std::size_t j = 0; j < k; j++)
-        if (same_target(made.outputs[j].first, output))
+        if (names_one_file(made.outputs[j].first, output))
             return "is the other output file too";
     return nullptr;
 }

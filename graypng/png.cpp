@@ -209,7 +209,7 @@ static int start_decoding(Context& context, Source& source, spng_ihdr& ihdr)
     return code;
 }
 
-DecodedPng decode_png(std::FILE* in)
+DecodedPng decode_png(std::FILE* in, const PngSizeCheck& check_size)
 {
     Context context;
     Source source = {in, 0, false, 0, {}};
@@ -217,11 +217,9 @@ DecodedPng decode_png(std::FILE* in)
     int code = start_decoding(context, source, ihdr);
     if (code != 0)
         return png_refused(code, source);
-    if (ihdr.width > max_import_width || ihdr.height > max_import_height) {
+    if (std::string refusal = check_size(ihdr.width, ihdr.height, ihdr.interlace_method != 0); !refusal.empty()) {
         DecodedPng png;
-        png.refusal = "the image is " + std::to_string(ihdr.width) + " x " + std::to_string(ihdr.height) +
-                      " pixels; at most " + std::to_string(max_import_width) + " x " +
-                      std::to_string(max_import_height) + " can be imported";
+        png.refusal = std::move(refusal);
         return png;
     }
 

@@ -1,12 +1,15 @@
-// PNG in and out through libspng, with limits set before anything is decoded: at most
-// max_import_width x max_import_height pixels, bounded chunks, and a bounded total of memory.
+// PNG in and out through libspng, with limits set before anything is decoded: the size the
+// caller's check passes, bounded chunks, and a bounded total of memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
 
-#include "shades.hpp"
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
 
 // The decoder's own memory (rows, inflate state, chunks kept) never exceeds this.
 constexpr std::size_t png_decoder_memory = 4 * 1024 * 1024;
@@ -22,12 +25,14 @@ struct DecodedPng {
     Bytes rgba;  // 8-bit RGBA, rows from the top, no gamma correction
 };
 
-// Decodes the whole PNG from in, through its IEND chunk. A read error gives the system's reason.
-DecodedPng decode_png(std::FILE* in);
-
 // Told the header's size and whether the rows come interlaced; a refusal, if not empty, ends the
 // decoding before any pixel is decoded.
 using PngSizeCheck = std::function<std::string(unsigned width, unsigned height, bool interlaced)>;
+
+// Decodes the whole PNG from in, through its IEND chunk, once check_size has passed its size. A
+// read error gives the system's reason.
+DecodedPng decode_png(std::FILE* in, const PngSizeCheck& check_size);
+
 // Given each decoded row y as 8-bit RGBA, of which pixels x0, x0 + dx, ... are new: a row comes
 // once, whole and top to bottom, unless the PNG is interlaced (then once for each of its passes).
 using PngRowSink = std::function<void(unsigned y, unsigned x0, unsigned dx, const unsigned char* rgba)>;

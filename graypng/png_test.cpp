@@ -1,6 +1,7 @@
 // The PNG decoder's memory budget: an allocation past it is refused and the decoding ends in a
 // refusal, whatever allocation it was; the decoder's context is dropped whole, never half freed.
 #include "png.hpp"
+#include "shades.hpp"
 #include "test_pictures.hpp"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ DecodedPng decoded(const Bytes& png)
     std::FILE* in = std::tmpfile();
     std::fwrite(png.data(), 1, png.size(), in);
     std::rewind(in);
-    DecodedPng decoded = decode_png(in);
+    DecodedPng decoded = decode_png(in, import_size_refusal);
     std::fclose(in);
     return decoded;
 }

@@ -1,9 +1,13 @@
 // Fuzzes the readers of the big-sprite and tile-set files: each accepts exactly the lengths its
 // format has, and what it reads is the file's words put back where they came from.
 #include <cstdint>
+#include <vector>
 
+#include "big_sprite.hpp"
 #include "fuzz_check.hpp"
-#include "shades.hpp"
+#include "tiles.hpp"
+
+using Bytes = std::vector<unsigned char>;
 
 static void check_sprite(const unsigned char* data, std::size_t size)
 {

@@ -10,6 +10,15 @@ unsigned shade_of(unsigned red, unsigned green, unsigned blue, unsigned alpha)
     return luminance >= 213 ? 0 : luminance >= 128 ? 1 : luminance >= 43 ? 2 : 3;
 }
 
+std::string import_size_refusal(unsigned width, unsigned height, bool)
+{
+    if (width <= max_grayscale_pixel_width && height <= max_grayscale_pixel_height)
+        return "";
+    return "the image is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; at most " +
+           std::to_string(max_grayscale_pixel_width) + " x " + std::to_string(max_grayscale_pixel_height) +
+           " can be imported";
+}
+
 GrayscalePlanes planes_from_rgba(const unsigned char* rgba, unsigned width, unsigned height, Plane1 plane1)
 {
     GrayscalePlanes image;
@@ -23,13 +32,8 @@ GrayscalePlanes planes_from_rgba(const unsigned char* rgba, unsigned width, unsi
     for (unsigned y = 0; y < height; y++) {
         for (unsigned x = 0; x < width; x++) {
             const unsigned char* p = rgba + 4 * (static_cast<std::size_t>(y) * width + x);
-            const unsigned shade = shade_of(p[0], p[1], p[2], p[3]);
             const std::size_t at = static_cast<std::size_t>(y) * image.width + x / 8;
-            const unsigned bit = 0x80u >> (x % 8);
-            if (shade & 1)
-                light[at] = static_cast<unsigned char>(light[at] | bit);
-            if (shade & 2)
-                dark[at] = static_cast<unsigned char>(dark[at] | bit);
+            put_shade(light[at], dark[at], 0x80u >> (x % 8), shade_of(p[0], p[1], p[2], p[3]));
         }
     }
     return image;
@@ -43,10 +47,8 @@ Bytes gray2_rows(const GrayscalePlanes& image, Plane1 plane1)
     for (std::size_t i = 0; i < light.size(); i++) {
         // Eight pixels of the plane byte become two bytes of four 2-bit samples.
         unsigned samples = 0;
-        for (int bit = 7; bit >= 0; bit--) {
-            const unsigned shade = ((light[i] >> bit) & 1u) | ((dark[i] >> bit) & 1u) << 1;
-            samples = samples << 2 | (3 - shade);
-        }
+        for (unsigned bit = 0x80; bit != 0; bit >>= 1)
+            samples = samples << 2 | (3 - shade_at(light[i], dark[i], bit));
         rows[2 * i] = static_cast<unsigned char>(samples >> 8);
         rows[2 * i + 1] = static_cast<unsigned char>(samples);
     }

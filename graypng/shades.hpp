@@ -1,14 +1,13 @@
-// Two-plane images as pictures: four shades, one bit of each pixel in each plane. Shade = light
-// bit + 2 x dark bit: 0 white, 1 light gray, 2 dark gray, 3 black. The leftmost pixel is a byte's
-// top bit. The files themselves are read and written in the folders that own their formats.
+// Two-plane images as pictures: four shades, one bit of each pixel in each plane (grayscale/ holds
+// the bits). The leftmost pixel is a byte's top bit. The files themselves are read and written in
+// the folders that own their formats.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
-#include "big_sprite.hpp"
 #include "grayscale.hpp"
-#include "tiles.hpp"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -25,13 +24,13 @@ template <typename Image> auto& dark_plane(Image& image, Plane1 plane1)
     return plane1 == Plane1::light ? image.plane2 : image.plane1;
 }
 
-// The largest picture that a two-plane file's width byte and height byte can state.
-constexpr unsigned max_import_width = 8 * 255;
-constexpr unsigned max_import_height = 255;
-
 // The shade of an 8-bit RGBA pixel: its luminance taken to the nearest of the PNG levels
 // 255, 170, 85 and 0; a pixel less than half opaque is white.
 unsigned shade_of(unsigned red, unsigned green, unsigned blue, unsigned alpha);
+
+// Why a picture of this size cannot be imported as a two-plane image (larger than its header can
+// state), or empty.
+std::string import_size_refusal(unsigned width, unsigned height, bool interlaced);
 
 // The two planes of width x height RGBA pixels, a width that is not a multiple of 8 padded with
 // white on the right.

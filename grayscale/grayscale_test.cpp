@@ -1,48 +1,11 @@
-// Loading image files into the input buffer, where the view puts the two planes, and the image
-// file read into planes of its own and written back.
+// The two-plane file: where the view puts the planes, the header check, the file read into planes
+// of its own and written back, the column and the shade bits.
 #include "grayscale.hpp"
 #include "kit_test.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace {
-
-unsigned char* no_buffer()
-{
-    return nullptr;
-}
-
-TEST(LoadGrayscaleImage, Outcomes)
-{
-    TempDir dir;
-    std::filesystem::create_directory(dir.path / "folder");
-    EXPECT_EQ(load_grayscale_image((dir / "missing").c_str(), plain_input_buffer).outcome, LoadOutcome::cannot_open);
-    EXPECT_EQ(load_grayscale_image((dir / "folder").c_str(), plain_input_buffer).outcome, LoadOutcome::cannot_read);
-    write_file(dir / "image", "0123456789");
-    const LoadedInput none = load_grayscale_image((dir / "image").c_str(), no_buffer);
-    EXPECT_EQ(none.outcome, LoadOutcome::no_memory);
-    EXPECT_FALSE(none.buffer);
-
-    const LoadedInput empty_file = [&] {
-        write_file(dir / "empty", Bytes{});
-        return load_grayscale_image((dir / "empty").c_str(), plain_input_buffer);
-    }();
-    EXPECT_EQ(empty_file.outcome, LoadOutcome::loaded);
-    EXPECT_EQ(empty_file.length, 0u);
-}
-
-TEST(LoadGrayscaleImage, ReadsTheFirst64KiB)
-{
-    TempDir dir;
-    const Bytes contents = random_bytes(70000, 7);
-    write_file(dir / "long", contents);
-    const LoadedInput input = load_grayscale_image((dir / "long").c_str(), plain_input_buffer);
-    ASSERT_EQ(input.outcome, LoadOutcome::loaded);
-    ASSERT_EQ(input.length, input_buffer_size);
-    EXPECT_EQ(std::memcmp(input.buffer.get(), contents.data(), input_buffer_size), 0);
-}
 
 TEST(GrayscaleView, PlanesFollowTheHeader)
 {
@@ -61,33 +24,49 @@ TEST(GrayscaleView, PlanesFollowTheHeader)
         EXPECT_EQ(image.plane1 - file.data(), 9);
         EXPECT_EQ(static_cast<std::size_t>(image.plane2 - file.data()), c.plane2) << c.width << " x " << c.height;
     }
-    EXPECT_TRUE(fits_input_buffer(201, 163));  // plane 2 ends at offset 65,534
-    EXPECT_TRUE(fits_input_buffer(255, 128));
-    EXPECT_FALSE(fits_input_buffer(255, 129));
-    EXPECT_FALSE(fits_input_buffer(255, 255));
     EXPECT_EQ(grayscale_file_size(30, 128), 7689u);
 }
 
-TEST(GrayscaleFault, InTheOrderTheChecksAreMade)
+// The one header check, against any limit: the size the header states, 3 x 2 a 21-byte file.
+TEST(GrayscaleFault, AgainstTheLimitGiven)
 {
-    struct Case {
-        Bytes file;
-        ImageFault fault;
-    };
     const Bytes three_by_two = grayscale_file(3, 2, Bytes(6, 1), Bytes(6, 2));
-    const Case cases[] = {
-        {{}, ImageFault::no_header},
-        {Bytes(three_by_two.begin(), three_by_two.begin() + 7), ImageFault::no_header},
-        {Bytes(three_by_two.begin(), three_by_two.begin() + 8), ImageFault::too_short},
-        {Bytes(three_by_two.begin(), three_by_two.end() - 1), ImageFault::too_short},
-        {three_by_two, ImageFault::none},
-        {grayscale_file(0, 0, {}, {}), ImageFault::none},
-        {Bytes{0, 0, 0, 0, 0, 0, 0, 255}, ImageFault::too_short},  // no planes, but no ninth byte
-        {Bytes{0, 0, 0, 0, 0, 0, 255, 129}, ImageFault::too_large},
-        {grayscale_file(201, 163, Bytes(32763, 0), Bytes(32763, 0)), ImageFault::none},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(grayscale_fault(c.file.data(), c.file.size()), c.fault) << c.file.size() << " bytes";
+    EXPECT_EQ(grayscale_fault(three_by_two.data(), three_by_two.size(), 21), ImageFault::none);
+    EXPECT_EQ(grayscale_fault(three_by_two.data(), three_by_two.size(), 20), ImageFault::too_large);
+    EXPECT_EQ(grayscale_fault(three_by_two.data(), 20, 21), ImageFault::too_short);
+    EXPECT_EQ(grayscale_fault(three_by_two.data(), 7, 21), ImageFault::no_header);
+}
+
+// The column of the big-sprite and tile layouts, both ways: plane 2's word, then plane 1's.
+TEST(Column, PlaneTwosWordThenPlaneOnes)
+{
+    const unsigned char plane1[] = {0x11, 0x12, 0x13}, plane2[] = {0x21, 0x22, 0x23};
+    unsigned char words[4];
+    get_column(plane1, plane2, 0, words);
+    EXPECT_EQ(Bytes(words, words + 4), (Bytes{0x21, 0x22, 0x11, 0x12}));
+    get_column(plane1, plane2, 2, words, true);  // the half column of an odd width
+    EXPECT_EQ(Bytes(words, words + 4), (Bytes{0x23, 0x00, 0x13, 0x00}));
+    GrayscalePlanes image{2, 1, Bytes(2, 0), Bytes(2, 0)};
+    const unsigned char column[] = {0xA1, 0xA2, 0xB1, 0xB2};
+    put_column(image, 0, column);
+    EXPECT_EQ(image.plane1, (Bytes{0xB1, 0xB2}));
+    EXPECT_EQ(image.plane2, (Bytes{0xA1, 0xA2}));
+}
+
+// A shade's bits: light + 2 x dark, set and cleared in place, the other pixels kept.
+TEST(Shade, LightBitPlusTwiceTheDarkBit)
+{
+    const struct {
+        unsigned shade;
+        unsigned char light, dark;  // the bytes after the shade is put at bit 0x10 of 0x0F, 0xF0
+    } cases[] = {{0, 0x0F, 0xE0}, {1, 0x1F, 0xE0}, {2, 0x0F, 0xF0}, {3, 0x1F, 0xF0}};
+    for (const auto& c : cases) {
+        unsigned char light = 0x0F, dark = 0xF0;
+        put_shade(light, dark, 0x10, c.shade);
+        EXPECT_EQ(light, c.light) << c.shade;
+        EXPECT_EQ(dark, c.dark) << c.shade;
+        EXPECT_EQ(shade_at(light, dark, 0x10), c.shade);
+    }
 }
 
 TEST(ReadGrayscaleFile, PlanesOfItsOwnAndBackToTheFile)

@@ -7,19 +7,8 @@ std::size_t big_sprite_row(const GrayscaleImage& image, unsigned row, unsigned c
     const unsigned char* p1 = image.plane1 + static_cast<std::size_t>(row) * width;
     const unsigned char* p2 = image.plane2 + static_cast<std::size_t>(row) * width;
     unsigned char* at = out;
-    unsigned b = 0;
-    for (; b + 1 < width; b += 2) {
-        *at++ = p2[b];
-        *at++ = p2[b + 1];
-        *at++ = p1[b];
-        *at++ = p1[b + 1];
-    }
-    if (b < width) {
-        *at++ = p2[b];
-        *at++ = 0;
-        *at++ = p1[b];
-        *at++ = 0;
-    }
+    for (unsigned b = 0; b < width; b += 2, at += 4)
+        get_column(p1, p2, b, at, b + 1 == width);
     return static_cast<std::size_t>(at - out);
 }
 

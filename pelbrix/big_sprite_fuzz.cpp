@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "big_sprite.hpp"
+#include "conversion.hpp"
 #include "fuzz_check.hpp"
-#include "grayscale.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -22,14 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(pwrite(fd, data, size, 0) == static_cast<ssize_t>(size));
 
     const LoadedInput input = load_grayscale_image(path.c_str(), plain_input_buffer);
-    FUZZ_CHECK(input.outcome == LoadOutcome::loaded);
+    FUZZ_CHECK(input.outcome == StartOutcome::started);
     FUZZ_CHECK(input.length == std::min(size, input_buffer_size));
     FUZZ_CHECK(std::memcmp(input.buffer.get(), data, input.length) == 0);
 
     // Convert from a copy of exactly the bytes read, so that a read of a byte the file did not
     // supply is caught by the address sanitizer.
     const std::vector<unsigned char> bytes(input.buffer.get(), input.buffer.get() + input.length);
-    const ImageFault fault = grayscale_fault(bytes.data(), bytes.size());
+    const ImageFault fault = converter_fault(bytes.data(), bytes.size());
     if (fault != ImageFault::none)
         return 0;
     const GrayscaleImage image = grayscale_view(bytes.data());

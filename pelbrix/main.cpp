@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "big_sprite.hpp"
-#include "grayscale.hpp"
+#include "conversion.hpp"
 #include "streams.hpp"
 
 // The refused image's message; the start's other failures print alike in both converters.
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     const char* input_path = argv[1];
     const char* output_path = argv[2];
 
-    StartedConversion run = start_conversion(input_path, output_path, nullptr, plain_input_buffer, grayscale_fault);
+    StartedConversion run = start_conversion(input_path, output_path, nullptr, plain_input_buffer, converter_fault);
     if (run.outcome != StartOutcome::started) {
         if (run.outcome == StartOutcome::refused)
             print_refusal(run, input_path);

@@ -173,7 +173,7 @@ std::filesystem::path file_path(const char* path)
 }
 #endif
 
-bool same_file(const char* input_path, const char* output_path)
+bool overwrites_input(const char* input_path, const char* output_path)
 {
     std::error_code error;
     const std::filesystem::path input = file_path(input_path);
@@ -214,7 +214,7 @@ static bool one_windows_name(const std::filesystem::path& a, const std::filesyst
 }
 #endif
 
-bool same_target(const char* path, const char* other_path)
+bool names_one_file(const char* path, const char* other_path)
 {
     std::error_code error;
     const std::filesystem::path a = file_path(path), b = file_path(other_path);

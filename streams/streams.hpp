@@ -37,12 +37,12 @@ std::FILE* open_file(const char* path, const char* mode);
 
 // True when the output names the same regular file as the input, by any path, hard link or
 // symbolic link: creating the output would then empty the input.
-bool same_file(const char* input_path, const char* output_path);
+bool overwrites_input(const char* input_path, const char* output_path);
 
 // True when two names can reach one file: the same existing file by any path or link, or, where a
 // name does not exist yet, the same path once made absolute and its links resolved (on Windows, in
 // any case, and its folders by their long names).
-bool same_target(const char* path, const char* other_path);
+bool names_one_file(const char* path, const char* other_path);
 
 // Writes size bytes of data to out and closes it: 0 when the write, the flush and the close
 // succeeded, else the error number of the first failure (EIO when the system gave none).

@@ -6,15 +6,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <vector>
 #ifdef _WIN32
 #include <io.h>
 #endif
 
-#include "grayscale.hpp"
+#include "conversion.hpp"
 #include "streams.hpp"
 #include "tiles.hpp"
-
-static TileTable tile_table;
 
 // Short of memory, the run ends here and now: the line goes straight to standard error, and
 // nothing buffered on standard output is flushed.
@@ -94,7 +93,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const char* map_path = args.map_path;
-    if (map_path != nullptr && (same_target(map_path, args.input_path) || same_target(map_path, args.output_path))) {
+    if (map_path != nullptr &&
+        (names_one_file(map_path, args.input_path) || names_one_file(map_path, args.output_path))) {
         std::printf("Error : the map %s is the input or the output file\n", map_path);
         return 1;
     }
@@ -112,20 +112,18 @@ int main(int argc, char** argv)
     }
     std::printf("Size : %u x %u\n", tile_image_width, tile_image_height);
 
-    unsigned char map[tiles_down * tiles_across];  // the tile at each place: 8 rows of 15
-    for (unsigned k = 0; k < tiles_down * tiles_across; k++) {
-        const TileRecord tile = cut_tile(run.image, k % tiles_across, k / tiles_across);
-        add_tile(tile_table, tile);
-        map[k] = static_cast<unsigned char>(tile_index(tile_table, tile));
-    }
-    std::printf("%u tiles.\n", static_cast<unsigned>(tile_table.count));
+    TileTable tiles;
+    std::vector<unsigned char> map;  // the tile at each place: 8 rows of 15 one-byte entries
+    for (unsigned k = 0; k < tiles_down * tiles_across; k++)
+        put_map_entry(map, add_tile(tiles, cut_tile(run.image, k % tiles_across, k / tiles_across)), 1);
+    std::printf("%u tiles.\n", static_cast<unsigned>(tiles.count));
 
     run.input.buffer.reset();
-    if (write_and_close(run.out, tile_table.records, sizeof(TileRecord) * tile_table.count) != 0) {
+    if (write_and_close(run.out, tiles.records.data(), tiles.records.size()) != 0) {
         std::printf("Error : can't write %s\n", args.output_path);
         return 1;
     }
-    if (map_path != nullptr && write_and_close(run.second, map, sizeof map) != 0) {
+    if (map_path != nullptr && write_and_close(run.second, map.data(), map.size()) != 0) {
         std::printf("Error : can't write %s\n", map_path);
         return 1;
     }

@@ -1,16 +1,15 @@
-// Cutting, comparing and collecting 16 x 16 tiles, and a tile set read back into planes.
+// Cutting and collecting 16 x 16 tiles, the map both ways, and a tile set read back into planes.
 #include "tiles.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
-
-static_assert(sizeof(TileRecord) == tile_record_size, "records are written back to back");
 
 ImageFault tile_image_fault(const unsigned char* buffer, std::size_t length)
 {
-    const ImageFault fault = grayscale_fault(buffer, length);
+    const ImageFault fault =
+        grayscale_fault(buffer, length, max_grayscale_file);  // past the header, only 30 x 128 counts
     if (fault == ImageFault::no_header)
         return fault;
     const GrayscaleImage image = grayscale_view(buffer);
@@ -19,39 +18,40 @@ ImageFault tile_image_fault(const unsigned char* buffer, std::size_t length)
     return fault;
 }
 
-TileRecord cut_tile(const GrayscaleImage& image, unsigned tx, unsigned ty)
+TileRecord cut_tile(const unsigned char* plane1, const unsigned char* plane2, std::size_t width, std::size_t tx)
 {
     TileRecord tile;
-    for (unsigned r = 0; r < 16; r++) {
-        const std::size_t o = static_cast<std::size_t>(16 * ty + r) * tile_image_width + 2 * tx;
-        unsigned char* row = tile.bytes + 4 * r;
-        row[0] = image.plane2[o];
-        row[1] = image.plane2[o + 1];
-        row[2] = image.plane1[o];
-        row[3] = image.plane1[o + 1];
-    }
+    for (std::size_t r = 0; r < 16; r++)
+        get_column(plane1, plane2, r * width + 2 * tx, tile.data() + 4 * r);
     return tile;
 }
 
-bool same_tile(TileRecord a, TileRecord b)
+TileRecord cut_tile(const GrayscaleImage& image, unsigned tx, unsigned ty)
 {
-    return std::memcmp(a.bytes, b.bytes, tile_record_size) == 0;
+    const std::size_t top = static_cast<std::size_t>(16 * ty) * tile_image_width;
+    return cut_tile(image.plane1 + top, image.plane2 + top, tile_image_width, tx);
 }
 
-void add_tile(TileTable& table, TileRecord tile)
+std::size_t TileHash::operator()(const TileRecord& tile) const
 {
-    for (std::uint32_t i = 0; i < table.count; i++)
-        if (same_tile(table.records[i], tile))
-            return;
-    table.records[table.count++] = tile;
+    return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(tile.data()), tile.size()));
 }
 
-std::uint32_t tile_index(const TileTable& table, TileRecord tile)
+std::uint32_t add_tile(TileTable& table, const TileRecord& tile)
 {
-    std::uint32_t i = 0;
-    while (i + 1 < table.count && !same_tile(table.records[i], tile))
-        i++;
-    return i;
+    const auto [at, added] = table.index.try_emplace(tile, static_cast<std::uint32_t>(table.count));
+    if (added) {
+        table.records.insert(table.records.end(), tile.begin(), tile.end());
+        table.count++;
+    }
+    return at->second;
+}
+
+void append_tile(TileTable& table, const TileRecord& tile)
+{
+    table.index.try_emplace(tile, static_cast<std::uint32_t>(table.count));
+    table.records.insert(table.records.end(), tile.begin(), tile.end());
+    table.count++;
 }
 
 ReadImage read_tile_set(const unsigned char* data, std::size_t length)
@@ -81,6 +81,13 @@ unsigned map_entry(const unsigned char* map, std::size_t k, unsigned entry_size)
 {
     const unsigned char* at = map + k * entry_size;
     return entry_size == 1 ? at[0] : static_cast<unsigned>(at[0]) << 8 | at[1];
+}
+
+void put_map_entry(std::vector<unsigned char>& map, unsigned entry, unsigned entry_size)
+{
+    if (entry_size == 2)
+        map.push_back(static_cast<unsigned char>(entry >> 8));
+    map.push_back(static_cast<unsigned char>(entry));
 }
 
 static MapPicture map_refused(std::string reason, bool tiles_refused)

@@ -1,11 +1,15 @@
-// Tiles of a 240 x 128 two-plane image: 15 x 8 tiles of 16 x 16 pixels, each a 64-byte record of
-// 16 rows of four bytes (plane 2's 16-pixel word, then plane 1's), kept once each in a fixed table
-// in the order they first appear; and a tile set read back as a picture of its tiles.
+// Tiles of two-plane images: 16 x 16 pixels, each a 64-byte record of 16 rows of four bytes (plane
+// 2's 16-pixel word, then plane 1's), cut from a 240 x 128 screen or a strip of a level, kept once
+// each in a hashed table in the order they first appear; the map of which tile stands where, both
+// ways; and a tile set read back as a picture of its tiles.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "grayscale.hpp"
 
@@ -15,32 +19,37 @@ constexpr unsigned tiles_across = 15;
 constexpr unsigned tiles_down = 8;
 constexpr unsigned tile_record_size = 64;
 
-struct TileRecord {
-    unsigned char bytes[tile_record_size];
+// Two records are the same tile only when all 64 bytes are equal: a mirror image or a one-pixel
+// change is another tile.
+using TileRecord = std::array<unsigned char, tile_record_size>;
+
+struct TileHash {
+    std::size_t operator()(const TileRecord& tile) const;
 };
 
-// Room for more tiles than one image has (120), so the table never fills.
-constexpr std::size_t max_tiles = 256;
-constexpr std::size_t max_tile_set_file = max_tiles * tile_record_size;
+// The tiles kept, in the order they first appear, and where each first stands.
 struct TileTable {
-    TileRecord records[max_tiles];
-    std::uint32_t count;
+    std::vector<unsigned char> records;  // back to back, as a tile file holds them
+    std::unordered_map<TileRecord, std::uint32_t, TileHash> index;
+    std::size_t count = 0;  // records held
 };
 
-// grayscale_fault, with any size but 30 x 128 a wrong size once the header is there.
+// The index of the tile's first appearance in the table; a new tile is appended.
+std::uint32_t add_tile(TileTable& table, const TileRecord& tile);
+
+// Appends a record of a tile set given whole, even one equal to an earlier record, which keeps
+// its index: the set stays as it was, and later equal tiles take the first index.
+void append_tile(TileTable& table, const TileRecord& tile);
+
+// The header check, with any size but 30 x 128 a wrong size once the header is there.
 ImageFault tile_image_fault(const unsigned char* buffer, std::size_t length);
+
+// The record of tile column tx of 16 rows of planes width bytes wide, plane1 and plane2 at the
+// first byte of the top row.
+TileRecord cut_tile(const unsigned char* plane1, const unsigned char* plane2, std::size_t width, std::size_t tx);
 
 // The record of tile (tx, ty) of a 30 x 128 image: tile column tx 0-14, tile row ty 0-7.
 TileRecord cut_tile(const GrayscaleImage& image, unsigned tx, unsigned ty);
-
-// Exact equality of all 64 bytes: a mirror image or a one-pixel change is another tile.
-bool same_tile(TileRecord a, TileRecord b);
-
-// Appends the tile unless an equal one is in the table already.
-void add_tile(TileTable& table, TileRecord tile);
-
-// The index of the first record in the table equal to the tile, which the table holds.
-std::uint32_t tile_index(const TileTable& table, TileRecord tile);
 
 // A map: a row-major matrix of entries, each a tile's 0-based index in its tile file plus base,
 // in entry_size bytes (1, or 2 with the high byte first), columns entries a row. tessor's map is
@@ -62,8 +71,9 @@ constexpr std::size_t max_map_tile_file = max_map_tiles * tile_record_size;
 // Why a file of this length is not a tile file, a whole number of records; or empty.
 std::string tile_file_refusal(std::size_t length);
 
-// Entry k of a map (bytes at k * entry_size), without the base taken off.
+// Entry k of a map (bytes at k * entry_size), without the base taken off; and an entry appended.
 unsigned map_entry(const unsigned char* map, std::size_t k, unsigned entry_size);
+void put_map_entry(std::vector<unsigned char>& map, unsigned entry, unsigned entry_size);
 
 // The picture a map draws with its tile file (a whole number of records): each cell the tile its
 // entry names. The refusal names what is wrong with the map, or the tile file when tiles_refused.

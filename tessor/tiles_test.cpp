@@ -11,7 +11,7 @@ TileRecord record_of(unsigned seed)
 {
     TileRecord tile;
     const Bytes bytes = random_bytes(tile_record_size, seed);
-    std::copy(bytes.begin(), bytes.end(), tile.bytes);
+    std::copy(bytes.begin(), bytes.end(), tile.begin());
     return tile;
 }
 
@@ -40,31 +40,69 @@ TEST(CutTile, RowsOfPlaneTwoThenPlaneOneWords)
                           {2, 2, blank},    {1, 1, blank},      {1, 3, blank}};
     for (const auto& c : cases) {
         const TileRecord tile = cut_tile(image, c.tx, c.ty);
-        EXPECT_EQ(Bytes(tile.bytes, tile.bytes + 64), c.bytes) << "tile " << c.tx << "," << c.ty;
+        EXPECT_EQ(Bytes(tile.begin(), tile.end()), c.bytes) << "tile " << c.tx << "," << c.ty;
     }
+    // The same tile through the cutter of any width, from its top row: a strip of a level.
+    const TileRecord strip_tile = cut_tile(plane1.data() + 32 * 30, plane2.data() + 32 * 30, 30, 1);
+    EXPECT_EQ(Bytes(strip_tile.begin(), strip_tile.end()), tile_1_2);
 }
 
-TEST(SameTile, OnlyAllSixtyFourBytesEqual)
+TEST(TileTable, AllSixtyFourBytesTellTilesApart)
 {
     const TileRecord a = record_of(3);
-    EXPECT_TRUE(same_tile(a, a));
+    TileTable table;
+    EXPECT_EQ(add_tile(table, a), 0u);
     for (unsigned i = 0; i < tile_record_size; i++) {
         TileRecord b = a;
-        b.bytes[i] ^= 0x01;
-        EXPECT_FALSE(same_tile(a, b)) << "byte " << i;
+        b[i] ^= 0x01;
+        EXPECT_EQ(add_tile(table, b), i + 1) << "byte " << i;
     }
+    EXPECT_EQ(add_tile(table, a), 0u);
+    EXPECT_EQ(table.count, 65u);
 }
 
-TEST(AddTile, KeepsFirstAppearancesInOrder)
+TEST(TileTable, KeepsFirstAppearancesInOrder)
 {
-    static TileTable table;  // as the program holds it: 16 KiB, zero at start
+    TileTable table;
     const TileRecord a = record_of(10), b = record_of(11), c = record_of(12);
+    std::vector<std::uint32_t> indices;
     for (const TileRecord& t : {b, a, b, b, c, a, c})
-        add_tile(table, t);
+        indices.push_back(add_tile(table, t));
+    EXPECT_EQ(indices, (std::vector<std::uint32_t>{0, 1, 0, 0, 2, 1, 2}));
     ASSERT_EQ(table.count, 3u);
-    EXPECT_TRUE(same_tile(table.records[0], b));
-    EXPECT_TRUE(same_tile(table.records[1], a));
-    EXPECT_TRUE(same_tile(table.records[2], c));
+    Bytes expected;
+    for (const TileRecord& t : {b, a, c})
+        expected.insert(expected.end(), t.begin(), t.end());
+    EXPECT_EQ(table.records, expected);
+}
+
+// A tile set given whole keeps every record, a repeated one too; later tiles take the first index.
+TEST(TileTable, ASetGivenWholeStaysAsItWas)
+{
+    TileTable table;
+    const TileRecord a = record_of(20), b = record_of(21);
+    for (const TileRecord& t : {a, b, a})
+        append_tile(table, t);
+    EXPECT_EQ(table.count, 3u);
+    EXPECT_EQ(table.records.size(), 3u * 64);
+    EXPECT_EQ(add_tile(table, a), 0u);
+    EXPECT_EQ(add_tile(table, b), 1u);
+    EXPECT_EQ(add_tile(table, record_of(22)), 3u);
+}
+
+// Entries of either size, the high byte first, read back as they were put.
+TEST(MapEntry, BothSizesBothWays)
+{
+    Bytes map;
+    put_map_entry(map, 0x12, 1);
+    put_map_entry(map, 0xFF, 1);
+    EXPECT_EQ(map, (Bytes{0x12, 0xFF}));
+    Bytes words;
+    put_map_entry(words, 0x1234, 2);
+    put_map_entry(words, 0xFFFF, 2);
+    EXPECT_EQ(words, (Bytes{0x12, 0x34, 0xFF, 0xFF}));
+    EXPECT_EQ(map_entry(words.data(), 1, 2), 0xFFFFu);
+    EXPECT_EQ(map_entry(map.data(), 0, 1), 0x12u);
 }
 
 TEST(ReadTileSet, FifteenTilesARowAndWhiteAfterTheLast)
