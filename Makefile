@@ -1,6 +1,6 @@
 # Thin driver over CMake: each target installs what it needs (Debian), builds, and runs.
 BUILD_PACKAGES := cmake make g++ pkg-config libspng-dev
-TEST_PACKAGES := libgtest-dev libtifiles-dev binutils-m68k-linux-gnu strace groff-base imagemagick pngcheck clang
+TEST_PACKAGES := libgtest-dev libtifiles-dev binutils-m68k-linux-gnu gcc-m68k-linux-gnu libunicorn-dev strace groff-base imagemagick pngcheck clang
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all demo check check-format check-static check-sanitize check-windows windows fuzz bench install deb deb-check windows-zip check-windows-zip clean

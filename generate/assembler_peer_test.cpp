@@ -177,3 +177,40 @@ TEST(AssemblerPeer, NoRegisterIsTakenAsALabel)
 }
 
 }  // namespace
+
+namespace {
+
+// Records behind an odd-length block: the data's label is even whatever came before it, each
+// record's label stands at its offset, and the counts are absolute symbols.
+TEST(AssemblerPeer, RecordsStartEvenBehindAnOddBlock)
+{
+    TempDir dir;
+    const Bytes data = random_bytes(288, 41);
+    write_file(dir / "sheet.bin", data);
+    for (const std::vector<std::string>& form :
+         {std::vector<std::string>{"--name", "sheet"}, {"--named", "--global"}}) {
+        std::vector<std::string> args = form;
+        args.insert(args.end(), {"--record=96", dir / "sheet.bin", dir / "sheet.s"});
+        const auto made = run(program("generate", GENERATE_PATH), args);
+        ASSERT_EQ(made.status, 0) << made.out;
+        const std::string name = form[0] == "--name" ? "sheet" : "sheet_bin";
+        write_file(dir / "game.s", " dc.b 1,2,3\n .include \"" + dir / "sheet.s" + "\"\n lea " + name + "_2,%a0\n");
+        const auto as = run_native(M68K_AS, {"-m68000", "--fatal-warnings", "-o", dir / "game.o", dir / "game.s"});
+        ASSERT_EQ(as.status, 0) << as.err;
+        auto symbols = symbols_of(dir / "game.o");
+        const unsigned long start = symbols[name].second;
+        EXPECT_EQ(start, 4ul) << name;  // 3 bytes, then a byte of padding
+        for (unsigned long k = 0; k < 3; k++)
+            EXPECT_EQ(symbols[name + "_" + std::to_string(k)].second, start + 96 * k) << name << " " << k;
+        EXPECT_EQ(symbols[name + "_records"].second, 3ul);
+        EXPECT_EQ(symbols[name + "_record_size"].second, 96ul);
+        EXPECT_EQ(symbols[name + "_size"].second, 288ul);
+        ASSERT_EQ(run_native(M68K_OBJCOPY, {"-O", "binary", "-j", ".text", dir / "game.o", dir / "game.bin"}).status,
+                  0);
+        const Bytes text = read_file(dir / "game.bin");
+        ASSERT_GE(text.size(), start + 288);
+        EXPECT_EQ(Bytes(text.begin() + 4, text.begin() + 4 + 288), data) << name;
+    }
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,62 @@ TEST(CompilerPeer, NamesTheLanguagesAndTheLibraryKeepAreNotTaken)
     const auto piped = run(program("generate", GENERATE_PATH), {"--c", "/dev/stdin", dir / "piped.c"});
     EXPECT_EQ(piped.status, 1);
     EXPECT_NE(piped.out.find("gives the name 'stdin'"), std::string::npos) << piped.out;
+}
+
+// Records as an array of arrays: each record read back by its index, with the counts, by every
+// compiler.
+TEST(CompilerPeer, RecordsAreAnArrayOfArrays)
+{
+    TempDir dir;
+    const Bytes data = random_bytes(3 * 5, 43);
+    write_file(dir / "frames.bin", data);
+    const auto made =
+        run(program("generate", GENERATE_PATH), {"--c", "--record=5", dir / "frames.bin", dir / "data.c"});
+    ASSERT_EQ(made.status, 0) << made.out;
+    std::string text = "#include <stdio.h>\n#include \"data.c\"\nint main(void)\n{\n"
+                       "    unsigned long k, j;\n    if (frames_bin_records != 3 || frames_bin_record_size != 5 ||\n"
+                       "        sizeof frames_bin != 15 || sizeof frames_bin[0] != 5)\n        return 2;\n"
+                       "    for (k = 0; k < 3; k++)\n        for (j = 0; j < 5; j++)\n"
+                       "            printf(\"%u,\", (unsigned)frames_bin[k][j]);\n    return 0;\n}\n";
+    write_file(dir / "main.c", text);
+    std::string expected;
+    for (const unsigned char byte : data)
+        expected += std::to_string(byte) + ",";
+    for (const auto& compiler : compilers) {
+        const std::string what = std::string(compiler.path) + " -x " + compiler.language;
+        const auto built = run_native(compiler.path, {"-x", compiler.language, "-Wall", "-Wextra", "-Werror",
+                                                      "-pedantic", "-o", dir / "prog", dir / "main.c"});
+        ASSERT_EQ(built.status, 0) << what << ":\n" << built.err;
+        const auto ran = run_native(dir / "prog", {});
+        EXPECT_EQ(ran.status, 0) << what;
+        EXPECT_EQ(ran.out, expected) << what;
+    }
+}
+
+// The array starts at an even address for the 68000 even right after an odd-length array, at
+// every optimisation (at -O0 m68k gcc lays them out in the source's order, back to back).
+TEST(CompilerPeer, TheArrayIsEvenForThe68000)
+{
+    if (std::string(KIT_M68K_GCC).empty())
+        GTEST_SKIP() << "no m68k-linux-gnu-gcc";
+    TempDir dir;
+    write_file(dir / "b5", Bytes{1, 2, 3, 4, 5});
+    ASSERT_EQ(run(program("generate", GENERATE_PATH), {"--c", dir / "b5", dir / "b5.c"}).status, 0);
+    write_file(dir / "game.c", "const unsigned char odd[3] = {1, 2, 3};\n#include \"" + dir / "b5.c" +
+                                   "\"\n"
+                                   "const unsigned char *first(void) { return odd[0] ? b5 : odd; }\n");
+    for (const char* level : {"-O0", "-O2", "-Os"}) {
+        const auto built = run_native(KIT_M68K_GCC, {"-mcpu=68000", level, "-Wall", "-Wextra", "-Werror", "-pedantic",
+                                                     "-c", "-o", dir / "game.o", dir / "game.c"});
+        ASSERT_EQ(built.status, 0) << level << ": " << built.err;
+        const auto nm = run_native(KIT_M68K_NM, {dir / "game.o"});
+        std::istringstream lines(nm.out);
+        std::map<std::string, unsigned long> at;
+        for (std::string value, type, name; lines >> value >> type >> name;)
+            at[name] = std::stoul(value, nullptr, 16);
+        ASSERT_EQ(at.count("b5"), 1u) << nm.out;
+        EXPECT_EQ(at["b5"] % 2, 0u) << level << ": " << nm.out;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 // Each group of four decimal digits, 0 to 9999, in two forms: entry 2i is i without leading
 // zeros, left-aligned ("42"; nothing for 0), for the group that leads a number; entry 2i + 1 is
@@ -185,7 +186,8 @@ std::string labelled_head(const std::string& name, const char* input_path, long 
     text += "\r\n";
     if (global)
         text += " xdef " + name + "\r\n xdef " + name + "_size\r\n";
-    return text + name + ":\r\n";
+    // The label at an even address, whatever came before it: the 68000 reads words and longs there.
+    return text + " .even\r\n" + name + ":\r\n";
 }
 
 std::size_t labelled_tail(const std::string& name, unsigned long long length, char* out)
@@ -194,9 +196,43 @@ std::size_t labelled_tail(const std::string& name, unsigned long long length, ch
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-std::string c_head(const std::string& name)
+std::string c_head(const std::string& name, std::size_t records, std::size_t record_size)
 {
-    return "const unsigned char " + name + "[] = {\r\n";
+    // A char array may start at an odd address (m68k gcc puts one right after an odd-length one
+    // at -O0): the 68000 reads words and longs only at even ones.
+    const std::string even = "#if defined(__GNUC__)\r\n__attribute__((aligned(2)))\r\n#endif\r\n";
+    if (record_size == 0)
+        return even + "const unsigned char " + name + "[] = {\r\n";
+    return even + "const unsigned char " + name + "[" + std::to_string(records) + "][" + std::to_string(record_size) +
+           "] = {\r\n";
+}
+
+std::string records_text(const unsigned char* data, std::size_t n, std::size_t record_size, const std::string& name,
+                         bool c)
+{
+    std::string text;
+    std::vector<char> lines(std::max(dc_text_bound(record_size), c_text_bound(record_size)) + dc_text_slack);
+    for (std::size_t k = 0; k * record_size < n; k++) {
+        const unsigned char* record = data + k * record_size;
+        if (c) {
+            text += "  {\r\n";
+            text.append(lines.data(), c_text(record, record_size, lines.data()));
+            text += "  },\r\n";
+        } else {
+            text += name + "_" + std::to_string(k) + ":\r\n";
+            text.append(lines.data(), dc_text(record, record_size, lines.data()));
+        }
+    }
+    return text;
+}
+
+std::string records_tail(const std::string& name, std::size_t records, std::size_t record_size, bool c)
+{
+    if (c)
+        return "const unsigned long " + name + "_records = " + std::to_string(records) + ";\r\nconst unsigned long " +
+               name + "_record_size = " + std::to_string(record_size) + ";\r\n";
+    return name + "_records = " + std::to_string(records) + "\r\n" + name +
+           "_record_size = " + std::to_string(record_size) + "\r\n";
 }
 
 std::size_t c_tail(const std::string& name, unsigned long long length, char* out)

@@ -58,14 +58,23 @@ std::string data_name_of(const char* path);
 std::string safe_data_name(const std::string& name);
 
 // The lines before the assembler directives: a comment naming the input (and its length, when it
-// is known: length >= 0), with global the xdef lines, and the label.
+// is known: length >= 0), with global the xdef lines, and the label at an even address (.even).
 std::string labelled_head(const std::string& name, const char* input_path, long long length, bool global);
 // And after them, into out (max_tail bytes), so that nothing is allocated once the text is out: the
 // end label and the size, in bytes. Returns the number of characters.
 constexpr std::size_t max_tail = 2 * 63 + 64;
 std::size_t labelled_tail(const std::string& name, unsigned long long length, char* out);
 
-// The C array's first line; and its end with the size. An empty input still gives one element,
-// 0, as C has no empty arrays: the size says 0.
-std::string c_head(const std::string& name);
+// The C array's first line (of records of record_size bytes, when that is not 0), behind what
+// puts it at an even address for the GNU compilers; and its end
+// with the size. An empty input still gives one element, 0, as C has no empty arrays: the size
+// says 0.
+std::string c_head(const std::string& name, std::size_t records = 0, std::size_t record_size = 0);
 std::size_t c_tail(const std::string& name, unsigned long long length, char* out);
+
+// Data that is whole records of record_size bytes: each record's lines behind its label NAME_K
+// (K from 0) for the assembler, or in braces of its own for C; and the lines after the tail that
+// give their number and size (NAME_records, NAME_record_size).
+std::string records_text(const unsigned char* data, std::size_t n, std::size_t record_size, const std::string& name,
+                         bool c);
+std::string records_tail(const std::string& name, std::size_t records, std::size_t record_size, bool c);

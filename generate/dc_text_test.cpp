@@ -179,18 +179,36 @@ TEST(DataNames, NamesAlreadyTakenAreMadeSafe)
 
 TEST(DataNames, TheLinesAroundTheData)
 {
-    EXPECT_EQ(labelled_head("face", "art/face.bin", 105, false), "* 105 bytes of art/face.bin\r\nface:\r\n");
-    EXPECT_EQ(labelled_head("b", "one", 1, true), "* 1 byte of one\r\n xdef b\r\n xdef b_size\r\nb:\r\n");
-    EXPECT_EQ(labelled_head("p", "/dev/stdin", -1, false), "* /dev/stdin\r\np:\r\n");
-    EXPECT_EQ(labelled_head("p", "a\nb\rc", 0, false), "* 0 bytes of a?b?c\r\np:\r\n");
+    EXPECT_EQ(labelled_head("face", "art/face.bin", 105, false), "* 105 bytes of art/face.bin\r\n .even\r\nface:\r\n");
+    EXPECT_EQ(labelled_head("b", "one", 1, true), "* 1 byte of one\r\n xdef b\r\n xdef b_size\r\n .even\r\nb:\r\n");
+    EXPECT_EQ(labelled_head("p", "/dev/stdin", -1, false), "* /dev/stdin\r\n .even\r\np:\r\n");
+    EXPECT_EQ(labelled_head("p", "a\nb\rc", 0, false), "* 0 bytes of a?b?c\r\n .even\r\np:\r\n");
     char tail[max_tail];
     EXPECT_EQ(std::string(tail, labelled_tail("face", 105, tail)), "face_end:\r\nface_size = 105\r\n");
-    EXPECT_EQ(c_head("x"), "const unsigned char x[] = {\r\n");
+    const std::string even = "#if defined(__GNUC__)\r\n__attribute__((aligned(2)))\r\n#endif\r\n";
+    EXPECT_EQ(c_head("x"), even + "const unsigned char x[] = {\r\n");
+    EXPECT_EQ(c_head("x", 3, 96), even + "const unsigned char x[3][96] = {\r\n");
     EXPECT_EQ(std::string(tail, c_tail("x", 3, tail)), "};\r\nconst unsigned long x_size = 3;\r\n");
     EXPECT_EQ(std::string(tail, c_tail("x", 0, tail)), "  0\r\n};\r\nconst unsigned long x_size = 0;\r\n");
     const std::string longest(63, 'n');
     EXPECT_EQ(std::string(tail, labelled_tail(longest, 18446744073709551615ull, tail)),
               longest + "_end:\r\n" + longest + "_size = 18446744073709551615\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Two records of 3 bytes: each behind its own label, or in braces of its own, and the counts.
+TEST(DataNames, RecordsEachUnderItsLabel)
+{
+    const unsigned char data[] = {1, 2, 3, 250, 0, 9};
+    EXPECT_EQ(records_text(data, 6, 3, "f", false),
+              "f_0:\r\n dc.b 1\r\n dc.b 2\r\n dc.b 3\r\nf_1:\r\n dc.b 250\r\n dc.b 0\r\n dc.b 9\r\n");
+    EXPECT_EQ(records_text(data, 6, 3, "f", true), "  {\r\n  1,2,3,\r\n  },\r\n  {\r\n  250,0,9,\r\n  },\r\n");
+    EXPECT_EQ(records_tail("f", 2, 3, false), "f_records = 2\r\nf_record_size = 3\r\n");
+    EXPECT_EQ(records_tail("f", 2, 3, true),
+              "const unsigned long f_records = 2;\r\nconst unsigned long f_record_size = 3;\r\n");
 }
 
 }  // namespace

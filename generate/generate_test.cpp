@@ -96,6 +96,7 @@ TEST(Generate, SpecialValuesAndAnExistingLongerOutput)
 void prepare_failures(const TempDir& dir)
 {
     write_file(dir / "in", random_bytes(100, 1));
+    write_file(dir / "empty", Bytes{});
     std::filesystem::create_hard_link(dir.path / "out", dir.path / "hard");
     std::filesystem::create_symlink(dir.path / "out", dir.path / "soft");
 }
@@ -131,6 +132,7 @@ TEST(Generate, OptionsThatCannotBeTakenAreRefused)
     const std::string keyword = "a keyword of C or C++: give the data another name\n";
     const std::string library = "a name the C library declares: give the data another name\n";
     const std::string reg = "a 68000 register to the assembler: give the data another name\n";
+    const std::string record_rule = "Error : --record is a number of bytes from 1 to 9999999, not ";
     expect_failures(
         generate(), banner,
         {
@@ -157,6 +159,24 @@ TEST(Generate, OptionsThatCannotBeTakenAreRefused)
              {"--c", "/dev/stdin", "@/out"},
              "Error : /dev/stdin gives the name 'stdin', a name the C library declares: give the data a name with "
              "--name\n",
+             untouched},
+            {"records of no bytes", {"--c", "--record=0", "@/in", "@/out"}, record_rule + "'0'\n", untouched},
+            {"records of no number", {"--c", "--record=x", "@/in", "@/out"}, record_rule + "'x'\n", untouched},
+            {"records of too many bytes",
+             {"--c", "--record=10000000", "@/in", "@/out"},
+             record_rule + "'10000000'\n",
+             untouched},
+            {"records without a name",
+             {"--record=4", "@/in", "@/out"},
+             "Error : --record goes with --name, --named or --c\n",
+             untouched},
+            {"not whole records",
+             {"--c", "--record=3", "@/in", "@/out"},
+             "Error : @/in has 100 bytes, not a whole number of 3-byte records\n",
+             untouched},
+            {"no records at all",
+             {"--name", "x", "--record=1", "@/empty", "@/out"},
+             "Error : @/empty has 0 bytes, not a whole number of 1-byte records\n",
              untouched},
             {"--name and --named",
              {"--named", "--name", "x", "@/in", "@/out"},
@@ -220,17 +240,20 @@ TEST(Generate, NamedAndCFormsByteForByte)
     const std::string in = dir / "in.bin";
     const Case cases[] = {
         {{}, lines},
-        {{"--name", "face"}, "* 33 bytes of " + in + "\r\nface:\r\n" + lines + "face_end:\r\nface_size = 33\r\n"},
+        {{"--name", "face"},
+         "* 33 bytes of " + in + "\r\n .even\r\nface:\r\n" + lines + "face_end:\r\nface_size = 33\r\n"},
         {{"--global", "--name=face"},
-         "* 33 bytes of " + in + "\r\n xdef face\r\n xdef face_size\r\nface:\r\n" + lines +
+         "* 33 bytes of " + in + "\r\n xdef face\r\n xdef face_size\r\n .even\r\nface:\r\n" + lines +
              "face_end:\r\nface_size = 33\r\n"},
         {{"--c"},
+         "#if defined(__GNUC__)\r\n__attribute__((aligned(2)))\r\n#endif\r\n"
          "const unsigned char in_bin[] = {\r\n"
          "  0,8,16,24,32,40,48,56,64,72,80,88,96,104,112,120,\r\n"
          "  128,136,144,152,160,168,176,184,192,200,208,216,224,232,240,248,\r\n"
          "  0,\r\n"
          "};\r\nconst unsigned long in_bin_size = 33;\r\n"},
         {{"--c", "--name", "face", "--"},
+         "#if defined(__GNUC__)\r\n__attribute__((aligned(2)))\r\n#endif\r\n"
          "const unsigned char face[] = {\r\n"
          "  0,8,16,24,32,40,48,56,64,72,80,88,96,104,112,120,\r\n"
          "  128,136,144,152,160,168,176,184,192,200,208,216,224,232,240,248,\r\n"
@@ -249,6 +272,7 @@ TEST(Generate, NamedAndCFormsByteForByte)
     write_file(dir / "empty", Bytes{});
     ASSERT_EQ(run(generate(), {"--c", dir / "empty", dir / "out"}).status, 0);
     EXPECT_EQ(read_text(dir / "out"),
+              "#if defined(__GNUC__)\r\n__attribute__((aligned(2)))\r\n#endif\r\n"
               "const unsigned char empty[] = {\r\n  0\r\n};\r\nconst unsigned long empty_size = 0;\r\n");
 }
 
@@ -441,7 +465,8 @@ TEST(Generate, TheLongestBlockRightBehindANearlyFullPiece)
     // C: all-255 lines are 68 bytes, 32,768 of them a block; one 99 takes a byte off.
     Bytes c(2 * block, 255);
     c[0] = 99;
-    std::string c_text = "const unsigned char in_bin[] = {\r\n";
+    std::string c_text = "#if defined(__GNUC__)\r\n__attribute__((aligned(2)))\r\n#endif\r\n"
+                         "const unsigned char in_bin[] = {\r\n";
     for (std::size_t i = 0; i < c.size(); i++)
         c_text += (i % 16 == 0 ? "  " : "") + std::to_string(c[i]) + (i % 16 == 15 ? ",\r\n" : ",");
     c_text += "};\r\nconst unsigned long in_bin_size = " + std::to_string(c.size()) + ";\r\n";

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "dc_text.hpp"
 #include "streams.hpp"
@@ -57,15 +58,44 @@ static bool write_text(std::FILE* in, std::FILE* out, Conversion convert, unsign
     return written;
 }
 
+constexpr std::size_t npos = std::string::npos;
+
+// The whole text of records: read whole first, so that a length that is not whole records is
+// refused before the output is made. The refusal (or "Error" for a read that failed) in error.
+static std::string records_file_text(std::FILE* in, const char* path, const std::string& name, std::size_t record_size,
+                                     bool c, bool global, std::string& error)
+{
+    std::vector<unsigned char> data;
+    for (std::size_t got = block_size; got == block_size;) {
+        const std::size_t at = data.size();
+        data.resize(at + block_size);
+        got = std::fread(data.data() + at, 1, block_size, in);
+        data.resize(at + got);
+    }
+    if (std::ferror(in) || data.empty() || data.size() % record_size != 0) {
+        error = std::ferror(in) ? "Error"
+                                : "Error : " + std::string(path) + " has " + std::to_string(data.size()) +
+                                      " bytes, not a whole number of " + std::to_string(record_size) + "-byte records";
+        return "";
+    }
+    const std::size_t records = data.size() / record_size;
+    char tail[max_tail];
+    const std::size_t tail_length = c ? c_tail(name, data.size(), tail) : labelled_tail(name, data.size(), tail);
+    return (c ? c_head(name, records, record_size) : labelled_head(name, path, file_length(path), global)) +
+           records_text(data.data(), data.size(), record_size, name, c) + std::string(tail, tail_length) +
+           records_tail(name, records, record_size, c);
+}
+
 static bool write_string(std::FILE* out, const std::string& text)
 {
     return std::fwrite(text.data(), 1, text.size(), out) == text.size();
 }
 
-// The command line: [--name NAME | --named] [--global] [--c] [--] filename filename2.
+// The command line: [--name NAME | --named] [--global] [--c] [--record=BYTES] [--] filename filename2.
 struct Arguments {
     std::string name;  // the data's name, or empty
     bool global = false, c = false;
+    std::size_t record_size = 0;  // the data is records of this many bytes; 0: it is not
     const char* input_path = nullptr;
     const char* output_path = nullptr;
     std::string error;  // the message for a command line that generate cannot take, or empty
@@ -109,6 +139,14 @@ static Arguments parse_arguments(int argc, char** argv)
             named = true;
         } else if (word == "--global" || word == "--c" || word == "--named") {
             (word == "--c" ? args.c : word == "--global" ? args.global : derived) = true;
+        } else if (word.rfind("--record=", 0) == 0) {
+            const std::string value = word.substr(9);
+            const bool digits = !value.empty() && value.size() <= 7 && value.find_first_not_of("0123456789") == npos;
+            args.record_size = digits ? std::stoul(value) : 0;
+            if (args.record_size == 0) {
+                args.error = "Error : --record is a number of bytes from 1 to 9999999, not '" + value + "'";
+                return args;
+            }
         } else {
             args.error = word == "--name" ? "Usage : generate filename filename2" : "Error : unknown option " + word;
             return args;
@@ -124,6 +162,8 @@ static Arguments parse_arguments(int argc, char** argv)
         args.error = "Error : --global goes with the assembler's labels, not with --c";
     else if (args.error.empty() && args.global && !named && !derived)
         args.error = "Error : --global goes with --name";
+    else if (args.error.empty() && args.record_size != 0 && !named && !derived && !args.c)
+        args.error = "Error : --record goes with --name, --named or --c";
     if (!args.error.empty())
         return args;
     args.input_path = argv[i];
@@ -152,6 +192,16 @@ int main(int argc, char** argv)
             std::fclose(in);
         return 1;
     }
+    std::string records;
+    if (args.record_size != 0) {
+        std::string refusal;
+        records = records_file_text(in, args.input_path, args.name, args.record_size, args.c, args.global, refusal);
+        if (!refusal.empty()) {
+            std::printf("%s\n", refusal.c_str());
+            std::fclose(in);
+            return 1;
+        }
+    }
     // Binary: the CR LF line ends are written as they stand, on every platform.
     std::FILE* out = open_file(args.output_path, "wb");
     if (out == nullptr) {
@@ -168,8 +218,10 @@ int main(int argc, char** argv)
                                  ? c_head(args.name)
                                  : labelled_head(args.name, args.input_path, file_length(args.input_path), args.global);
     unsigned long long length = 0;
-    bool written = write_string(out, head) && write_text(in, out, args.c ? c_text : dc_text, length);
-    if (written && labelled) {
+    bool written = args.record_size != 0
+                       ? write_string(out, records)
+                       : write_string(out, head) && write_text(in, out, args.c ? c_text : dc_text, length);
+    if (written && labelled && args.record_size == 0) {
         char tail[max_tail];
         const std::size_t n = args.c ? c_tail(args.name, length, tail) : labelled_tail(args.name, length, tail);
         written = std::fwrite(tail, 1, n, out) == n;
