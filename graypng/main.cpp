@@ -14,11 +14,19 @@
 #include "level.hpp"
 #include "png.hpp"
 #include "shades.hpp"
+#include "sprites.hpp"
 #include "streams.hpp"
 #include "tiles.hpp"
 
 // The options a command takes, beside --plane1, which they all take.
-enum Option : unsigned { takes_map_entry = 1, takes_map_base = 2, takes_tiles_from = 4, takes_columns = 8 };
+enum Option : unsigned {
+    takes_map_entry = 1,
+    takes_map_base = 2,
+    takes_tiles_from = 4,
+    takes_columns = 8,
+    takes_sprite_layout = 16,  // --frame, --layout, --unit, --mask, --key
+    takes_sheet_columns = 32,
+};
 
 struct CommandLine;
 
@@ -49,6 +57,8 @@ struct CommandLine {
     const char* text = nullptr;        // what --help or --version prints
     Plane1 plane1 = Plane1::light;
     MapLayout layout;
+    SpriteLayout sprites;
+    unsigned sheet_columns = 0;  // 0: every frame in one row
     const char* tiles_from = nullptr;
     std::vector<const char*> files;
     std::string error;  // what is wrong with it, or empty
@@ -58,6 +68,8 @@ static Made run_import(const CommandLine& line);
 static Made run_show(const CommandLine& line);
 static Made run_level(const CommandLine& line);
 static Made run_screen(const CommandLine& line);
+static Made run_sprites(const CommandLine& line);
+static Made run_sheet(const CommandLine& line);
 
 static const char two[] = "an input file and an output file";
 static const Command commands[] = {
@@ -75,6 +87,14 @@ static const Command commands[] = {
     {"screen", "[--columns=N] [--map-entry=1|2] [--map-base=N] TILES MAP OUTPUT.png",
      "tile set and map -> PNG, the picture the map draws", "a tile file, a map and a PNG", 3,
      takes_columns | takes_map_entry | takes_map_base, run_screen, nullptr, 0, nullptr},
+    {"sprites", "[--frame=WxH] [--layout=planes|interlaced] [--unit=16] [--mask | --key=white|black] INPUT.png OUTPUT",
+     "PNG sheet -> sprite frames: planes and mask as the grey sprite routines take them", two, 2, takes_sprite_layout,
+     run_sprites, nullptr, 0, nullptr},
+    {"sheet",
+     "--frame=WxH [--layout=planes|interlaced] [--unit=16] [--mask | --key=white|black] [--columns=N] INPUT "
+     "OUTPUT.png",
+     "sprite frames -> PNG sheet with transparency", two, 2, takes_sprite_layout | takes_sheet_columns, run_sheet,
+     nullptr, 0, nullptr},
 };
 
 static std::string usage()
@@ -82,7 +102,7 @@ static std::string usage()
     std::string text;
     for (const Command& c : commands)
         text += std::string(text.empty() ? "Usage: " : "       ") + "graypng " + c.name +
-                std::string(6 - std::strlen(c.name), ' ') + " [--plane1=light|dark] " + c.arguments + "\n";
+                std::string(7 - std::strlen(c.name), ' ') + " [--plane1=light|dark] " + c.arguments + "\n";
     return text + "       graypng --help | --version\n";
 }
 
@@ -96,7 +116,9 @@ static std::string help()
                   "a pixel's shade is its light bit + 2 x its dark bit. --plane1 says which plane comes\n"
                   "first in the file: light (the default) or dark. A map is rows of tile indices plus\n"
                   "--map-base, in 1-byte or 2-byte entries (--map-entry, high byte first), 15 a row\n"
-                  "for screen unless --columns says otherwise.\n";
+                  "for screen unless --columns says otherwise. A sprite frame is plane 1's rows, plane 2's,\n"
+                  "then the mask's (bit 1: transparent), or interlaced: each row's units of mask, plane 1,\n"
+                  "plane 2; --key leaves transparency to a shade the frame does not use.\n";
 }
 
 // The whole number from low to high that text is, or -1.
@@ -106,6 +128,54 @@ static long whole_number(const std::string& text, long low, long high)
         return -1;
     const long value = std::atol(text.c_str());
     return value >= low && value <= high ? value : -1;
+}
+
+// The sprite commands' options: 1 when the word is one and taken, 0 when it is none of them, -1
+// (line.error set) when it cannot be taken.
+static int take_sprite_option(CommandLine& line, const std::string& word)
+{
+    SpriteLayout& sprites = line.sprites;
+    const std::size_t equals = word.find('=');
+    const std::string name = word.substr(0, equals), value = equals == std::string::npos ? "" : word.substr(equals + 1);
+    const auto refuse = [&](const std::string& rule) {
+        line.error = name + " is " + rule + ", not '" + value + "'";
+        return -1;
+    };
+    if (name == "--frame" && equals != std::string::npos) {
+        const std::size_t x = value.find('x');
+        const long width = x == std::string::npos ? -1 : whole_number(value.substr(0, x), 1, max_frame_side);
+        const long height = x == std::string::npos ? -1 : whole_number(value.substr(x + 1), 1, max_frame_side);
+        if (width < 0 || height < 0)
+            return refuse("WxH, each side 1 to 256");
+        sprites.frame_width = static_cast<unsigned>(width);
+        sprites.frame_height = static_cast<unsigned>(height);
+    } else if (name == "--layout" && equals != std::string::npos) {
+        if (value != "planes" && value != "interlaced")
+            return refuse("planes or interlaced");
+        sprites.interlaced = value == "interlaced";
+    } else if (word == "--unit=16") {
+        sprites.unit = 16;
+    } else if (name == "--unit") {
+        return refuse("16");
+    } else if (word == "--mask" || name == "--key") {
+        if (name == "--key" && value != "white" && value != "black")
+            return refuse("white or black");
+        if (sprites.transparency != Transparency::white) {
+            line.error = "--mask and --key go apart, and each once";
+            return -1;
+        }
+        sprites.transparency = word == "--mask"   ? Transparency::mask
+                               : value == "white" ? Transparency::key_white
+                                                  : Transparency::key_black;
+    } else if (name == "--columns" && (line.command->options & takes_sheet_columns)) {
+        const long columns = whole_number(value, 1, max_sheet_side);
+        if (columns < 0)
+            return refuse("a whole number from 1 to 16384");
+        line.sheet_columns = static_cast<unsigned>(columns);
+    } else {
+        return 0;
+    }
+    return 1;
 }
 
 // One option word of the command line: false, with line.error set, when it cannot be taken.
@@ -124,6 +194,9 @@ static bool take_option(CommandLine& line, const std::string& word, char* argume
         {"--columns=", takes_columns, 1, max_map_cells, &MapLayout::columns, "a whole number from 1 to 1024"},
     };
     const unsigned accepted = line.command->options;
+    if (accepted & takes_sprite_layout)
+        if (const int taken = take_sprite_option(line, word); taken != 0)
+            return taken > 0;
     if (word.rfind("--plane1=", 0) == 0) {
         const std::string value = word.substr(9);
         if (value != "light" && value != "dark") {
@@ -189,6 +262,10 @@ static CommandLine parse_command_line(int argc, char** argv)
     }
     if (line.files.size() != line.command->files)
         line.error = name + " takes " + line.command->takes;
+    else if ((line.command->options & takes_sheet_columns) && line.sprites.frame_width == 0)
+        line.error = name + " needs --frame=WxH";
+    else if (line.sprites.unit != 0 && !line.sprites.interlaced)
+        line.error = "--unit goes with --layout=interlaced";
     return line;
 }
 
@@ -327,6 +404,43 @@ static Made run_screen(const CommandLine& line)
     if (!picture.refusal.empty())
         return refused(picture.tiles_refused ? line.files[0] : line.files[1], picture.refusal);
     return encoded(line.files[2], picture.image, line.plane1);
+}
+
+static Made run_sprites(const CommandLine& line)
+{
+    std::FILE* in = open_file(line.files[0], "rb");
+    if (in == nullptr)
+        return refused(line.files[0], std::strerror(errno));
+    SpriteLayout layout = line.sprites;
+    layout.plane1 = line.plane1;
+    Sprites sprites = make_sprites(in, layout);
+    std::fclose(in);
+    if (!sprites.refusal.empty())
+        return refused(line.files[0], sprites.refusal);
+    Made made;
+    made.outputs.emplace_back(line.files[1], std::move(sprites.bytes));
+    return made;
+}
+
+static Made run_sheet(const CommandLine& line)
+{
+    SpriteLayout layout = line.sprites;
+    layout.plane1 = line.plane1;
+    // Up to one frame past the largest sheet shows a file too long for any.
+    const std::size_t limit = static_cast<std::size_t>(max_sheet_side / 8) * max_sheet_side * 3 + frame_bytes(layout);
+    Bytes data;
+    const std::string unread = read_input(line.files[0], limit, data);
+    if (!unread.empty())
+        return refused(line.files[0], unread);
+    const Sheet sheet = read_sprites(data.data(), data.size(), layout, line.sheet_columns);
+    if (!sheet.refusal.empty())
+        return refused(line.files[0], sheet.refusal);
+    EncodedPng png = encode_gray_alpha_png(sheet.rows, sheet.width, sheet.height);
+    if (!png.refusal.empty())
+        return refused(line.files[1], png.refusal);
+    Made made;
+    made.outputs.emplace_back(line.files[1], std::move(png.bytes));
+    return made;
 }
 
 // Creates every output, then writes each: an output that cannot be created leaves none written

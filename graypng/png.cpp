@@ -273,7 +273,9 @@ std::string decode_png_rows(std::FILE* in, const PngSizeCheck& check_size, const
     return "";
 }
 
-EncodedPng encode_gray2_png(const Bytes& rows, unsigned width, unsigned height)
+// A PNG of rows of this colour type and depth, not interlaced.
+static EncodedPng encode_png(const Bytes& rows, unsigned width, unsigned height, std::uint8_t color_type,
+                             std::uint8_t bit_depth)
 {
     EncodedPng png;
     EncoderContext context(spng_ctx_new(SPNG_CTX_ENCODER));
@@ -285,8 +287,8 @@ EncodedPng encode_gray2_png(const Bytes& rows, unsigned width, unsigned height)
     spng_ihdr ihdr{};
     ihdr.width = width;
     ihdr.height = height;
-    ihdr.bit_depth = 2;
-    ihdr.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
+    ihdr.bit_depth = bit_depth;
+    ihdr.color_type = color_type;
     int code = spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
     if (code == 0)
         code = spng_set_ihdr(ctx, &ihdr);
@@ -302,4 +304,14 @@ EncodedPng encode_gray2_png(const Bytes& rows, unsigned width, unsigned height)
     png.bytes.assign(bytes, bytes + length);
     std::free(buffer);
     return png;
+}
+
+EncodedPng encode_gray2_png(const Bytes& rows, unsigned width, unsigned height)
+{
+    return encode_png(rows, width, height, SPNG_COLOR_TYPE_GRAYSCALE, 2);
+}
+
+EncodedPng encode_gray_alpha_png(const Bytes& rows, unsigned width, unsigned height)
+{
+    return encode_png(rows, width, height, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8);
 }

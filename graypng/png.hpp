@@ -48,3 +48,6 @@ struct EncodedPng {
 
 // A 2-bit grayscale PNG, not interlaced, of the rows gray2_rows gives.
 EncodedPng encode_gray2_png(const Bytes& rows, unsigned width, unsigned height);
+
+// An 8-bit gray and alpha PNG, not interlaced, of rows of two bytes a pixel: level, then alpha.
+EncodedPng encode_gray_alpha_png(const Bytes& rows, unsigned width, unsigned height);

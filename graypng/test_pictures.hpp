@@ -201,3 +201,31 @@ inline Bytes gray8_png(const Picture& p)
     }
     return gray8_png_of_rows(p.width, p.height, rows);
 }
+
+// A sprite sheet: shades 0 to 3, and 4 for a transparent pixel, as a PNG with alpha.
+constexpr unsigned char see_through = 4;
+inline void write_sprite_png(const std::string& png, const Picture& p)
+{
+    const std::string head = "P7\nWIDTH " + std::to_string(p.width) + "\nHEIGHT " + std::to_string(p.height) +
+                             "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    Bytes file(head.begin(), head.end());
+    for (unsigned char s : p.shades) {
+        const unsigned char l = s == see_through ? 0 : level(s);
+        file.insert(file.end(), {l, l, l, static_cast<unsigned char>(s == see_through ? 0 : 255)});
+    }
+    write_file(png + ".pam", file);
+    magick({png + ".pam", "PNG32:" + png});
+}
+
+// A PNG's pixels read back by ImageMagick as such shades: 4 where alpha is 0.
+inline Bytes sprite_shades_of(const std::string& png)
+{
+    const RunResult r = run_native(IMAGEMAGICK, {png, "-depth", "8", "rgba:-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    Bytes shades;
+    for (std::size_t i = 0; i + 3 < r.out.size(); i += 4) {
+        const unsigned char l = static_cast<unsigned char>(r.out[i]), alpha = static_cast<unsigned char>(r.out[i + 3]);
+        shades.push_back(alpha == 0 ? see_through : static_cast<unsigned char>((255 - l) / 85));
+    }
+    return shades;
+}

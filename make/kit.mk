@@ -34,6 +34,10 @@ KIT_MAP_BASE ?= 0
 KIT_TILES_FROM ?=
 # Any value: generate's labels are global (xdef) for other files to use.
 KIT_GLOBAL ?=
+# A sprite sheet's frames and layout, set per target (ship.sprites.bin: KIT_SPRITES = --frame=32x24
+# --mask); and the size of a data file's records, which then each get a label (KIT_RECORD = 288).
+KIT_SPRITES ?=
+KIT_RECORD ?=
 
 # A step that fails leaves nothing that a later run would take as done; every step's output, the
 # two-plane images and big sprites between PNG and source among them, is kept.
@@ -45,6 +49,10 @@ KIT_GLOBAL ?=
 	$(GRAYPNG) import --plane1=$(KIT_PLANE1) $(call kit_quote,$<) $(call kit_quote,$@)
 %.spr: %.sprite.bin
 	$(PELBRIX) $(call kit_quote,$<) $(call kit_quote,$@)
+
+# Masked or keyed sprite frames: NAME.sprites.png -> NAME.sprites.bin, laid out as KIT_SPRITES says.
+%.sprites.bin: %.sprites.png
+	$(GRAYPNG) sprites --plane1=$(KIT_PLANE1) $(KIT_SPRITES) $(call kit_quote,$<) $(call kit_quote,$@)
 
 # A 240 x 128 screen: NAME.screen.png -> NAME.screen.bin -> NAME.screen.til and NAME.screen.map.
 %.screen.bin: %.screen.png
@@ -61,9 +69,10 @@ KIT_GLOBAL ?=
 # Any file as data: FILE.dc.s (assembler, labelled with the name generate gives the file) and
 # FILE.dc.c (a C array, named alike).
 %.dc.s: %
-	$(GENERATE) --named $(if $(KIT_GLOBAL),--global) $(call kit_quote,$<) $(call kit_quote,$@)
+	$(GENERATE) --named $(if $(KIT_GLOBAL),--global) $(if $(KIT_RECORD),--record=$(KIT_RECORD)) \
+	    $(call kit_quote,$<) $(call kit_quote,$@)
 %.dc.c: %
-	$(GENERATE) --c $(call kit_quote,$<) $(call kit_quote,$@)
+	$(GENERATE) --c $(if $(KIT_RECORD),--record=$(KIT_RECORD)) $(call kit_quote,$<) $(call kit_quote,$@)
 
 # Any file as a link file for each calculator: FILE.92s, FILE.89s, FILE.9xs, FILE.v2s.
 %.92s: %
@@ -75,7 +84,10 @@ KIT_GLOBAL ?=
 %.v2s: %
 	$(VARPAK) $(call kit_quote,$<) $(call kit_quote,$@)
 
-# Previews beside the outputs: FILE.spr.png, FILE.til.png, and a map drawn with its tile set.
+# Previews beside the outputs: FILE.spr.png, FILE.til.png, a map drawn with its tile set, and a
+# sprite file drawn back as a sheet (NAME.sprites.bin.png).
+%.sprites.bin.png: %.sprites.bin
+	$(GRAYPNG) sheet --plane1=$(KIT_PLANE1) $(KIT_SPRITES) $(call kit_quote,$<) $(call kit_quote,$@)
 %.spr.png: %.spr
 	$(GRAYPNG) sprite --plane1=$(KIT_PLANE1) $(call kit_quote,$<) $(call kit_quote,$@)
 %.til.png: %.til
@@ -90,8 +102,9 @@ KIT_GLOBAL ?=
 
 # kit-previews: a preview beside every sprite, tile set and map that the folder's PNGs make (make's
 # lists split names at spaces: name such a preview itself).
-kit_sources = $(wildcard *.sprite.png *.screen.png *.level.png)
+kit_sources = $(wildcard *.sprite.png *.sprites.png *.screen.png *.level.png)
 kit_previews = $(patsubst %.sprite.png,%.spr.png,$(filter %.sprite.png,$(kit_sources))) \
+    $(patsubst %.sprites.png,%.sprites.bin.png,$(filter %.sprites.png,$(kit_sources))) \
     $(foreach s,$(patsubst %.screen.png,%,$(filter %.screen.png,$(kit_sources))),$(s).screen.til.png $(s).screen.map.png) \
     $(foreach s,$(patsubst %.level.png,%,$(filter %.level.png,$(kit_sources))),$(s).level.til.png $(s).level.map.png)
 .PHONY: kit-previews

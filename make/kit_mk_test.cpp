@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 // the sample's own folder left there.
 void copy_game(const TempDir& dir)
 {
-    for (const char* source : {"Makefile", "game.s", "ship.sprite.png", "coin.sprite.png", "room.screen.png",
-                               "world.level.png", "speeds.dat"})
+    for (const char* source : {"Makefile", "game.s", "draw.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png",
+                               "room.screen.png", "world.level.png", "speeds.dat"})
         fs::copy_file(fs::path(GAME_DIR) / source, dir.path / source);
 }
 
@@ -46,8 +46,9 @@ std::map<std::string, Bytes> files_of(const TempDir& dir)
     return files;
 }
 
-const std::vector<std::string> data_files = {"ship.spr",        "coin.spr",        "room.screen.til", "room.screen.map",
-                                             "world.level.til", "world.level.map", "speeds.dat"};
+const std::vector<std::string> data_files = {"ship.spr",        "coin.spr",        "ship.sprites.bin",
+                                             "room.screen.til", "room.screen.map", "world.level.til",
+                                             "world.level.map", "speeds.dat"};
 
 TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
 {
@@ -69,18 +70,28 @@ TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
         {"graypng", {"import", "--plane1=light", "room.screen.png", "room.screen.bin"}},
         {"tessor", {"--map", "room.screen.map", "room.screen.bin", "room.screen.til"}},
         {"graypng", {"level", "--tiles-from=room.screen.til", "world.level.png", "world.level.til", "world.level.map"}},
+        {"graypng", {"sprites", "--plane1=light", "--frame=32x24", "--mask", "ship.sprites.png", "ship.sprites.bin"}},
         {"varpak", {"speeds.dat", "speeds.dat.89s"}},
     };
     for (const std::string& data : data_files) {
         std::string name = data;
         std::replace(name.begin(), name.end(), '.', '_');
-        steps.push_back({"generate", {"--name", name, data, data + ".dc.s"}});
+        std::vector<std::string> args = {"--name", name, data, data + ".dc.s"};
+        if (data == "ship.sprites.bin")
+            args.insert(args.begin() + 2, "--record=288");
+        steps.push_back({"generate", args});
     }
     RunOptions there;
     there.directory = by_hand.path.string();
     for (const auto& step : steps)
         ASSERT_EQ(run_native(std::string(KIT_BIN) + "/" + step.program, step.args, there).status, 0) << step.args[0];
     ASSERT_EQ(run_native("m68k-linux-gnu-as", {"--fatal-warnings", "-o", "game.o", "game.s"}, there).status, 0);
+    ASSERT_EQ(run_native("m68k-linux-gnu-gcc",
+                         {"-mcpu=68000", "-O2", "-ffreestanding", "-Wall", "-Wextra", "-Werror", "-pedantic", "-c",
+                          "-o", "draw.o", "draw.c"},
+                         there)
+                  .status,
+              0);
     EXPECT_EQ(files_of(built), files_of(by_hand));
 }
 
@@ -280,8 +291,8 @@ TEST(KitMk, PreviewsBesideEverySpriteTileSetAndMap)
     copy_game(dir);
     const RunResult r = make(dir, {"kit-previews"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* preview :
-         {"ship.spr.png", "coin.spr.png", "room.screen.til.png", "room.screen.map.png", "world.level.map.png"}) {
+    for (const char* preview : {"ship.spr.png", "coin.spr.png", "ship.sprites.bin.png", "room.screen.til.png",
+                                "room.screen.map.png", "world.level.til.png", "world.level.map.png"}) {
         ASSERT_TRUE(fs::exists(dir.path / preview)) << preview;
         const Bytes png = read_file(dir / preview);
         EXPECT_TRUE(png.size() > 8 && png[1] == 'P' && png[2] == 'N' && png[3] == 'G') << preview;

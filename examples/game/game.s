@@ -8,6 +8,7 @@ start:
  rts
  .include "ship.spr.dc.s"
  .include "coin.spr.dc.s"
+ .include "ship.sprites.bin.dc.s"
  .include "room.screen.til.dc.s"
  .include "room.screen.map.dc.s"
  .include "world.level.til.dc.s"

@@ -1,0 +1,218 @@
+// graypng sprites and sheet end to end: each layout's bytes against a worked example laid out
+// here, the round trip through the sheet, and the refusals.
+#include "kit_test.hpp"
+#include "test_pictures.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr unsigned char T = see_through;
+
+// 16 x 2: a transparent pixel on each edge (top left, bottom right), light and dark gray else.
+// Light bits (shade 1): 0x5555 then 0x5554; dark bits (shade 2): 0x2AAA then 0xAAAA; transparent
+// pixels: 0x8000 then 0x0001.
+Picture worked_frame()
+{
+    Picture p{16, 2, Bytes(32)};
+    for (unsigned x = 0; x < 16; x++) {
+        p.shades[x] = x == 0 ? T : x % 2 == 1 ? 1 : 2;
+        p.shades[16 + x] = x == 15 ? T : x % 2 == 1 ? 1 : 2;
+    }
+    return p;
+}
+
+TEST(GraypngSprites, EachLayoutByteForByte)
+{
+    NEEDS_PEERS();
+    TempDir dir;
+    write_sprite_png(dir / "frame.png", worked_frame());
+    struct Case {
+        std::vector<std::string> options;
+        Bytes bytes;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"--mask"}, {0x55, 0x55, 0x55, 0x54,    // plane 1 (light), rows 0 and 1
+                      0x2A, 0xAA, 0xAA, 0xAA,    // plane 2 (dark)
+                      0x80, 0x00, 0x00, 0x01}},  // mask: 1 where transparent
+        {{}, {0x55, 0x55, 0x55, 0x54, 0x2A, 0xAA, 0xAA, 0xAA}},  // transparent as white
+        {{"--key=white"}, {0x55, 0x55, 0x55, 0x54, 0x2A, 0xAA, 0xAA, 0xAA}},
+        {{"--key=black"}, {0xD5, 0x55, 0x55, 0x55,    // transparent pixels black: both bits
+                           0xAA, 0xAA, 0xAA, 0xAB}},
+        {{"--plane1=dark", "--mask"}, {0x2A, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x54, 0x80, 0x00, 0x00, 0x01}},
+        {{"--layout=interlaced", "--mask"}, {0x80, 0x00, 0x55, 0x55, 0x2A, 0xAA,    // row 0: mask, plane 1, plane 2
+                                             0x00, 0x01, 0x55, 0x54, 0xAA, 0xAA}},  // row 1
+        {{"--layout=interlaced"}, {0x55, 0x55, 0x2A, 0xAA, 0x55, 0x54, 0xAA, 0xAA}},
+        {{"--frame=8x2", "--layout=interlaced", "--mask"},
+         {0x80, 0x55, 0x2A, 0x00, 0x55, 0xAA,     // frame 0 (left half): rows of mask, plane 1, plane 2
+          0x00, 0x55, 0xAA, 0x01, 0x54, 0xAA}},   // frame 1 (right half)
+        {{"--frame=8x1", "--mask"}, {0x55, 0x2A, 0x80, 0x55, 0xAA, 0x00,    // frames left to right,
+                                     0x55, 0xAA, 0x00, 0x54, 0xAA, 0x01}},  // then top to bottom
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"sprites"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {dir / "frame.png", dir / "out"});
+        std::string what;
+        for (const auto& option : c.options)
+            what += option + " ";
+        const RunResult r = run(graypng(), args);
+        ASSERT_EQ(r.status, 0) << what << r.err;
+        EXPECT_EQ(r.err, "") << what;
+        EXPECT_EQ(read_file(dir / "out"), c.bytes) << what;
+    }
+}
+
+// sprites then sheet with the same options and the sheet's column count: the same shades and
+// transparency, for every layout; frames of every allowed width.
+TEST(GraypngSprites, TheSheetComesBack)
+{
+    NEEDS_PEERS();
+    struct Case {
+        unsigned frame_width, frame_height, columns, rows;
+        std::vector<std::string> options;
+        unsigned char key;  // the shade a keyed frame may not use, or 0xFF
+    };
+    const Case cases[] = {
+        {16, 16, 3, 2, {"--mask"}, 0xFF},
+        {8, 5, 4, 1, {"--mask", "--layout=interlaced"}, 0xFF},
+        {32, 4, 2, 2, {"--mask", "--layout=interlaced"}, 0xFF},
+        {32, 4, 2, 2, {"--mask", "--layout=interlaced", "--unit=16"}, 0xFF},
+        {48, 3, 1, 3, {"--mask", "--layout=interlaced"}, 0xFF},
+        {24, 7, 2, 1, {"--key=white", "--plane1=dark"}, 0},
+        {16, 2, 5, 1, {"--key=black", "--layout=interlaced"}, 3},
+        {256, 256, 1, 1, {"--mask"}, 0xFF},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        Picture sheet = random_picture(c.frame_width * c.columns, c.frame_height * c.rows, c.frame_width + c.rows);
+        std::mt19937 generator(c.columns);
+        for (auto& shade : sheet.shades)
+            if (generator() % 5 == 0 || shade == c.key)
+                shade = T;
+        write_sprite_png(dir / "sheet.png", sheet);
+        std::string what = std::to_string(c.frame_width) + " x " + std::to_string(c.frame_height);
+        const std::string frame = "--frame=" + what.replace(what.find(" x "), 3, "x");
+        std::vector<std::string> sprites = {"sprites", frame},
+                                 back = {"sheet", frame, "--columns=" + std::to_string(c.columns)};
+        for (auto* args : {&sprites, &back})
+            args->insert(args->end(), c.options.begin(), c.options.end());
+        sprites.insert(sprites.end(), {dir / "sheet.png", dir / "frames"});
+        back.insert(back.end(), {dir / "frames", dir / "back.png"});
+        const RunResult cut = run(graypng(), sprites);
+        ASSERT_EQ(cut.status, 0) << what << ": " << cut.err;
+        const std::size_t planes = c.options[0] == "--mask" ? 3 : 2;
+        EXPECT_EQ(read_file(dir / "frames").size(), sheet.shades.size() / 8 * planes) << what;
+        const RunResult drawn = run(graypng(), back);
+        ASSERT_EQ(drawn.status, 0) << what << ": " << drawn.err;
+        EXPECT_EQ(sprite_shades_of(dir / "back.png"), sheet.shades) << what;
+    }
+}
+
+void prepare_refusals(const TempDir& dir)
+{
+    static std::vector<std::pair<std::string, Bytes>> files;
+    if (files.empty()) {
+        TempDir made;
+        write_sprite_png(made / "frame.png", worked_frame());
+        Picture white = worked_frame();
+        white.shades[5] = 0;
+        write_sprite_png(made / "white.png", white);
+        write_sprite_png(made / "odd.png", Picture{17, 2, Bytes(34, 1)});
+        write_sprite_png(made / "big.png", Picture{264, 8, Bytes(264 * 8, 1)});
+        for (const char* name : {"frame.png", "white.png", "odd.png", "big.png"})
+            files.emplace_back(name, read_file(made / name));
+        files.emplace_back("wide.png", gray8_png_of_rows(16400, 16, {}));
+        files.emplace_back("frames", Bytes(13, 0));
+    }
+    for (const auto& [name, bytes] : files)
+        write_file(dir / name, bytes);
+}
+
+TEST(GraypngSprites, RefusalsLeaveNoOutput)
+{
+    NEEDS_PEERS();
+    const auto untouched = OutputAfter::untouched;
+    const std::string g = "graypng: ";
+    const std::string usage_text = run(graypng(), {}).err.substr(std::string("graypng: no command given\n").size());
+    expect_failures_on_stderr(
+        graypng(),
+        {
+            {"a frame past 256",
+             {"sprites", "--frame=264x8", "@/big.png", "@/out"},
+             g + "--frame is WxH, each side 1 to 256, not '264x8'\n" + usage_text,
+             untouched},
+            {"a whole image past 256",
+             {"sprites", "@/big.png", "@/out"},
+             g + "@/big.png: the image is 264 x 8 pixels, a frame of 264 x 8 pixels: frames are 1 to 256 x 256, "
+                 "their width a multiple of 8\n",
+             untouched},
+            {"a width not a multiple of 8",
+             {"sprites", "@/odd.png", "@/out"},
+             g + "@/odd.png: the image is 17 x 2 pixels, a frame of 17 x 2 pixels: frames are 1 to 256 x 256, their "
+                 "width a multiple of 8\n",
+             untouched},
+            {"a sheet past 16,384",
+             {"sprites", "--frame=16x16", "@/wide.png", "@/out"},
+             g + "@/wide.png: the image is 16400 x 16 pixels; a sheet is at most 16384 x 16384\n",
+             untouched},
+            {"not whole frames",
+             {"sprites", "--frame=16x3", "@/frame.png", "@/out"},
+             g + "@/frame.png: the image is 16 x 2 pixels, not whole frames of 16 x 3\n",
+             untouched},
+            {"an opaque key pixel",
+             {"sprites", "--key=white", "@/white.png", "@/out"},
+             g + "@/white.png: frame 0 (from 0), pixel 5, 0: an opaque white pixel would vanish under --key=white\n",
+             untouched},
+            {"--mask and --key",
+             {"sprites", "--mask", "--key=black", "@/frame.png", "@/out"},
+             g + "--mask and --key go apart, and each once\n" + usage_text,
+             untouched},
+            {"an interlaced width not allowed",
+             {"sprites", "--frame=24x2", "--layout=interlaced", "@/big.png", "@/out"},
+             g + "@/big.png: the image is 264 x 8 pixels, a frame 24 pixels wide: an interlaced frame is 8, 32 or a "
+                 "multiple of 16\n",
+             untouched},
+            {"a unit of 16 for 8 pixels",
+             {"sprites", "--frame=8x2", "--layout=interlaced", "--unit=16", "@/frame.png", "@/out"},
+             g + "@/frame.png: the image is 16 x 2 pixels, a frame 8 pixels wide: --unit=16 needs a multiple of 16\n",
+             untouched},
+            {"a unit without interlacing",
+             {"sprites", "--unit=16", "@/frame.png", "@/out"},
+             g + "--unit goes with --layout=interlaced\n" + usage_text,
+             untouched},
+            {"another unit",
+             {"sprites", "--unit=8", "@/frame.png", "@/out"},
+             g + "--unit is 16, not '8'\n" + usage_text,
+             untouched},
+            {"a layout unknown",
+             {"sprites", "--layout=rows", "@/frame.png", "@/out"},
+             g + "--layout is planes or interlaced, not 'rows'\n" + usage_text,
+             untouched},
+            {"a missing PNG",
+             {"sprites", "@/none.png", "@/out"},
+             g + "@/none.png: No such file or directory\n",
+             untouched},
+            {"a sheet without its frame",
+             {"sheet", "@/frames", "@/out"},
+             g + "sheet needs --frame=WxH\n" + usage_text,
+             untouched},
+            {"a sheet not whole frames",
+             {"sheet", "--frame=8x1", "--mask", "@/frames", "@/out"},
+             g + "@/frames: the file has 13 bytes, not a whole number of 3-byte frames of 8 x 1\n",
+             untouched},
+            {"a sheet's columns past 16,384",
+             {"sheet", "--frame=8x1", "--columns=16385", "@/frames", "@/out"},
+             g + "--columns is a whole number from 1 to 16384, not '16385'\n" + usage_text,
+             untouched},
+            {"a sheet of a missing file",
+             {"sheet", "--frame=8x1", "@/none", "@/out"},
+             g + "@/none: No such file or directory\n",
+             untouched},
+        },
+        prepare_refusals, g + "@/folder: Permission denied\n");
+}
+
+}  // namespace
