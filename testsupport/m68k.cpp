@@ -1,0 +1,95 @@
+// The emulated 68000: unicorn's M68K engine, its CPU model the 68000, with hooks that count the
+// instructions and catch what a real 68000 would stop at.
+#include "m68k.hpp"
+
+#include <unicorn/unicorn.h>
+
+#include <algorithm>
+
+namespace {
+
+// Where the routine returns to: an address the runner stops at, never run.
+constexpr std::uint32_t return_address = 0x400;
+
+void count_instruction(uc_engine* uc, std::uint64_t address, std::uint32_t, void* data)
+{
+    M68kRun& run = *static_cast<M68kRun*>(data);
+    run.instructions++;
+    if (address & 1) {
+        run.fault = "an instruction at the odd address " + std::to_string(address);
+        uc_emu_stop(uc);
+    }
+}
+
+bool check_access(uc_engine* uc, uc_mem_type, std::uint64_t address, int size, std::int64_t, void* data)
+{
+    M68kRun& run = *static_cast<M68kRun*>(data);
+    if (size > 1 && (address & 1) != 0) {
+        run.odd_accesses.push_back(static_cast<std::uint32_t>(address));
+        if (run.fault.empty())
+            run.fault = "a " + std::string(size == 2 ? "word" : "long") + " access at the odd address " +
+                        std::to_string(address);
+        uc_emu_stop(uc);
+    }
+    return true;
+}
+
+}  // namespace
+
+void put_bytes(std::vector<unsigned char>& image, std::uint32_t address, const std::vector<unsigned char>& bytes)
+{
+    if (image.size() < address + bytes.size())
+        image.resize(address + bytes.size(), 0);
+    std::copy(bytes.begin(), bytes.end(), image.begin() + address);
+}
+
+M68kRun run_m68k(const std::vector<unsigned char>& image, const M68kCall& call)
+{
+    M68kRun run;
+    uc_engine* uc = nullptr;
+    if (uc_open(UC_ARCH_M68K, UC_MODE_BIG_ENDIAN, &uc) != UC_ERR_OK) {
+        run.fault = "unicorn has no 68000";
+        return run;
+    }
+    uc_ctl_set_cpu_model(uc, UC_CPU_M68K_M68000);
+    uc_mem_map(uc, 0, m68k_memory_size, UC_PROT_ALL);
+    std::vector<unsigned char> memory = image;
+    memory.resize(m68k_memory_size, 0);
+
+    // The stack: the arguments, then the return address on top.
+    std::uint32_t sp = m68k_memory_size - 16;
+    const auto push = [&](std::uint32_t value) {
+        sp -= 4;
+        for (int i = 0; i < 4; i++)
+            memory[sp + i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+    };
+    for (auto it = call.stack_longs.rbegin(); it != call.stack_longs.rend(); ++it)
+        push(*it);
+    push(return_address);
+    uc_mem_write(uc, 0, memory.data(), memory.size());
+    for (int i = 0; i < 8; i++) {
+        std::uint32_t d = call.d[i], a = i == 7 ? sp : call.a[i];
+        uc_reg_write(uc, UC_M68K_REG_D0 + i, &d);
+        uc_reg_write(uc, UC_M68K_REG_A0 + i, &a);
+    }
+
+    uc_hook code_hook, memory_hook;
+    uc_hook_add(uc, &code_hook, UC_HOOK_CODE, reinterpret_cast<void*>(count_instruction), &run, 1, 0);
+    uc_hook_add(uc, &memory_hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(check_access), &run, 1,
+                0);
+    const uc_err error = uc_emu_start(uc, call.entry, return_address, 0, call.most_instructions);
+    std::uint32_t pc = 0;
+    uc_reg_read(uc, UC_M68K_REG_PC, &pc);
+    if (run.fault.empty() && error != UC_ERR_OK)
+        run.fault = std::string("unicorn: ") + uc_strerror(error);
+    else if (run.fault.empty() && pc != return_address)
+        run.fault = "the routine did not return within " + std::to_string(call.most_instructions) + " instructions";
+    run.memory.resize(m68k_memory_size);
+    uc_mem_read(uc, 0, run.memory.data(), run.memory.size());
+    for (int i = 0; i < 8; i++) {
+        uc_reg_read(uc, UC_M68K_REG_D0 + i, &run.d[i]);
+        uc_reg_read(uc, UC_M68K_REG_A0 + i, &run.a[i]);
+    }
+    uc_close(uc);
+    return run;
+}

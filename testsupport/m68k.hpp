@@ -1,0 +1,33 @@
+// A 68000 for the tests: unicorn's emulated 68000 runs a routine of a flat binary in a memory of
+// its own, called as a C compiler for the family calls (registers, and arguments on the stack with
+// the first nearest the return address), and stops the test's run at any word or long access,
+// or instruction, at an odd address, which a real 68000 takes as an address error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct M68kCall {
+    std::uint32_t entry = 0;                 // the routine's address
+    std::uint32_t d[8] = {}, a[8] = {};      // registers on entry (a7 is set by the runner)
+    std::vector<std::uint32_t> stack_longs;  // the arguments, each a long, the first nearest the return address
+    std::uint64_t most_instructions = 50'000'000;
+};
+
+struct M68kRun {
+    std::string fault;  // empty when the routine returned; else what stopped it
+    std::vector<unsigned char> memory;
+    std::uint32_t d[8] = {}, a[8] = {};
+    std::uint64_t instructions = 0;
+    std::vector<std::uint32_t> odd_accesses;  // the addresses of word and long accesses at odd ones
+};
+
+// The memory the routine runs in: 1 MiB from address 0; the stack grows down from its top.
+constexpr std::uint32_t m68k_memory_size = 1u << 20;
+
+// Runs the call on a memory that starts as image (the rest zero).
+M68kRun run_m68k(const std::vector<unsigned char>& image, const M68kCall& call);
+
+// Puts bytes at address in a memory image, growing it as needed.
+void put_bytes(std::vector<unsigned char>& image, std::uint32_t address, const std::vector<unsigned char>& bytes);
