@@ -102,7 +102,7 @@ deb:
 
 # The package checked as a user gets it: lintian, then installed, used and removed (as root).
 deb-check: deb
-	@tools/need-packages lintian dpkg-dev man-db make binutils-m68k-linux-gnu
+	@tools/need-packages lintian dpkg-dev man-db make binutils-m68k-linux-gnu gcc-m68k-linux-gnu
 	tools/deb-check build/package/ti92-kit_*.deb
 
 # Speed and memory beside peers measured in the same run, on the Release (static) programs.
