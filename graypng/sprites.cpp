@@ -190,7 +190,8 @@ Sheet read_sprites(const unsigned char* data, std::size_t length, const SpriteLa
         return sheet;
     }
     const std::size_t frames = length / size;
-    const std::size_t across = columns != 0 ? columns : frames;
+    // By default every frame in one row, as far as the widest sheet goes.
+    const std::size_t across = columns != 0 ? columns : std::min<std::size_t>(frames, max_sheet_side / fw);
     const std::size_t down = (frames + across - 1) / across;
     if (across * fw > max_sheet_side || down * fh > max_sheet_side) {
         sheet.refusal = "the file's " + std::to_string(frames) + " frames make a sheet of " +

@@ -41,8 +41,9 @@ struct Sprites {
 // Cuts the PNG read from in into frames of layout's size (the whole image when it gives none).
 Sprites make_sprites(std::FILE* in, const SpriteLayout& layout);
 
-// A sprite file drawn back, columns frames a row (0: all in one row): the rows of an 8-bit gray
-// and alpha PNG, alpha 0 where a pixel is transparent.
+// A sprite file drawn back, columns frames a row (0: all in one row, or as many as a sheet 16,384
+// pixels wide holds): the rows of an 8-bit gray and alpha PNG, alpha 0 where a pixel is
+// transparent, the cells after the last frame too.
 struct Sheet {
     std::string refusal;
     unsigned width = 0, height = 0;

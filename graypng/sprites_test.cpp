@@ -111,6 +111,20 @@ TEST(GraypngSprites, TheSheetComesBack)
     }
 }
 
+// By default every frame in one row, as far as a sheet 16,384 pixels wide goes: 2,049 frames 8
+// pixels wide take two rows, the second with one frame and transparent cells after it.
+TEST(GraypngSprites, TheDefaultRowEndsAtTheWidestSheet)
+{
+    TempDir dir;
+    write_file(dir / "frames", Bytes(2049 * 2, 0xFF));  // 8 x 1, black, no mask
+    const RunResult r = run(graypng(), {"sheet", "--frame=8x1", dir / "frames", dir / "sheet.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes png = read_file(dir / "sheet.png");
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(Bytes(png.begin() + 16, png.begin() + 26),
+              (Bytes{0, 0, 0x40, 0, 0, 0, 0, 2, 8, 4}));  // 16384 x 2, 8-bit gray+alpha
+}
+
 void prepare_refusals(const TempDir& dir)
 {
     static std::vector<std::pair<std::string, Bytes>> files;
@@ -126,6 +140,7 @@ void prepare_refusals(const TempDir& dir)
             files.emplace_back(name, read_file(made / name));
         files.emplace_back("wide.png", gray8_png_of_rows(16400, 16, {}));
         files.emplace_back("frames", Bytes(13, 0));
+        files.emplace_back("many", Bytes(65 * 256 * 32 * 2, 0));
     }
     for (const auto& [name, bytes] : files)
         write_file(dir / name, bytes);
@@ -206,6 +221,11 @@ TEST(GraypngSprites, RefusalsLeaveNoOutput)
             {"a sheet's columns past 16,384",
              {"sheet", "--frame=8x1", "--columns=16385", "@/frames", "@/out"},
              g + "--columns is a whole number from 1 to 16384, not '16385'\n" + usage_text,
+             untouched},
+            {"a sheet past 16,384 rows",
+             {"sheet", "--frame=256x256", "--columns=1", "@/many", "@/out"},
+             g + "@/many: the file's 65 frames make a sheet of 256 x 16640 pixels, past 16384 x 16384: --columns= "
+                 "lays them out otherwise\n",
              untouched},
             {"a sheet of a missing file",
              {"sheet", "--frame=8x1", "@/none", "@/out"},
