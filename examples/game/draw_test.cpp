@@ -1,0 +1,200 @@
+// The sample game's drawing routines (draw.c), built for the 68000 and run in the emulated one:
+// every sprite layout at any x over any background, and the level's first screen with the ship
+// over it, each against a model built here from the pictures, not from the kit's code.
+#include "kit_test.hpp"
+#include "m68k.hpp"
+#include "test_pictures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <sstream>
+
+namespace {
+
+constexpr std::uint32_t code_address = 0x1000, frame_address = 0x10000, plane1_address = 0x20000,
+                        plane2_address = 0x21000, tiles_address = 0x30000, map_address = 0x80000;
+constexpr std::size_t plane_size = 30 * 128;
+
+// draw.c as the 68000 runs it: its bytes at code_address, and where each routine starts.
+struct Routines {
+    Bytes code;
+    std::map<std::string, std::uint32_t> at;
+};
+
+const Routines& routines()
+{
+    static const Routines built = [] {
+        Routines r;
+        TempDir dir;
+        const auto compiled =
+            run_native(M68K_GCC, {"-mcpu=68000", "-O2", "-ffreestanding", "-Wall", "-Wextra", "-Werror", "-pedantic",
+                                  "-c", "-o", dir / "draw.o", GAME_DIR "/draw.c"});
+        EXPECT_EQ(compiled.status, 0) << compiled.err;
+        const auto linked =
+            run_native(M68K_LD, {"-Ttext=0x1000", "-e", "draw_screen", "-o", dir / "draw.elf", dir / "draw.o"});
+        EXPECT_EQ(linked.status, 0) << linked.err;
+        EXPECT_EQ(run_native(M68K_OBJCOPY, {"-O", "binary", "-j", ".text", dir / "draw.elf", dir / "draw.bin"}).status,
+                  0);
+        r.code = read_file(dir / "draw.bin");
+        std::istringstream lines(run_native(M68K_NM, {dir / "draw.elf"}).out);
+        for (std::string value, type, name; lines >> value >> type >> name;)
+            r.at[name] = static_cast<std::uint32_t>(std::stoul(value, nullptr, 16));
+        return r;
+    }();
+    return built;
+}
+
+// Two planes with the pixel (x, y) of shade s put in: light bit in plane 1, dark in plane 2.
+void put_pixel(Bytes& plane1, Bytes& plane2, unsigned x, unsigned y, unsigned char shade)
+{
+    const std::size_t at = y * 30 + x / 8;
+    const unsigned char bit = static_cast<unsigned char>(0x80 >> (x % 8));
+    plane1[at] = static_cast<unsigned char>(shade & 1 ? plane1[at] | bit : plane1[at] & ~bit);
+    plane2[at] = static_cast<unsigned char>(shade & 2 ? plane2[at] | bit : plane2[at] & ~bit);
+}
+
+M68kRun call(Bytes memory, const std::string& routine, const std::vector<std::uint32_t>& arguments)
+{
+    put_bytes(memory, code_address, routines().code);
+    M68kCall c;
+    c.entry = routines().at.at(routine);
+    c.stack_longs = arguments;
+    return run_m68k(memory, c);
+}
+
+// Every layout the routine draws (both, every width the interlaced form allows, units of 16 for
+// 32), at x on and off a byte's edge, over a random background; transparent pixels keep it.
+TEST(Game68000, EverySpriteLayoutAtAnyX)
+{
+    struct Case {
+        unsigned width, height;
+        std::vector<std::string> layout;
+        unsigned unit;  // the routine's argument: 0 for plane order
+    };
+    const Case cases[] = {
+        {8, 5, {}, 0},
+        {16, 16, {}, 0},
+        {32, 9, {}, 0},
+        {48, 4, {}, 0},
+        {8, 5, {"--layout=interlaced"}, 8},
+        {16, 16, {"--layout=interlaced"}, 16},
+        {32, 9, {"--layout=interlaced"}, 32},
+        {32, 9, {"--layout=interlaced", "--unit=16"}, 16},
+        {48, 4, {"--layout=interlaced"}, 16},
+    };
+    std::size_t draws = 0;
+    for (const auto& c : cases) {
+        TempDir dir;
+        Picture frame = random_picture(c.width, c.height, c.width * 7 + c.unit);
+        std::mt19937 generator(c.height);
+        for (auto& shade : frame.shades)
+            if (generator() % 3 == 0)
+                shade = see_through;
+        write_sprite_png(dir / "frame.png", frame);
+        std::vector<std::string> args = {"sprites", "--mask"};
+        args.insert(args.end(), c.layout.begin(), c.layout.end());
+        args.insert(args.end(), {dir / "frame.png", dir / "frame.bin"});
+        const RunResult cut = run_native(KIT_BIN "/graypng", args);
+        ASSERT_EQ(cut.status, 0) << cut.err;
+        const Bytes bytes = read_file(dir / "frame.bin");
+        for (const unsigned x : {0u, 1u, 7u, 8u, 13u, 240u - c.width - 1, 240u - c.width}) {
+            const unsigned y = 128 - c.height - x % 3;
+            const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height) + ", unit " +
+                                     std::to_string(c.unit) + ", at " + std::to_string(x) + ", " + std::to_string(y);
+            Bytes plane1 = random_bytes(plane_size, x + 1), plane2 = random_bytes(plane_size, x + 2);
+            Bytes memory;
+            put_bytes(memory, frame_address, bytes);
+            put_bytes(memory, plane1_address, plane1);
+            put_bytes(memory, plane2_address, plane2);
+            const M68kRun run = call(memory, "draw_sprite",
+                                     {frame_address, c.width, c.height, c.unit, x, y, plane1_address, plane2_address});
+            ASSERT_EQ(run.fault, "") << what;
+            for (unsigned py = 0; py < c.height; py++)
+                for (unsigned px = 0; px < c.width; px++)
+                    if (const unsigned char shade = frame.shades[py * c.width + px]; shade != see_through)
+                        put_pixel(plane1, plane2, x + px, y + py, shade);
+            EXPECT_EQ(Bytes(run.memory.begin() + plane1_address, run.memory.begin() + plane1_address + plane_size),
+                      plane1)
+                << what;
+            EXPECT_EQ(Bytes(run.memory.begin() + plane2_address, run.memory.begin() + plane2_address + plane_size),
+                      plane2)
+                << what;
+            draws++;
+        }
+    }
+    EXPECT_EQ(draws, 63u);
+}
+
+// The sample built by kit.mk; the level's first screen drawn from its tiles and map, then the
+// ship's second frame over it, as the game draws them. The model: graypng screen's picture of the
+// level, its first 240 columns, with the sheet's frame put in where it is not transparent.
+TEST(Game68000, TheLevelsFirstScreenWithTheShipOverIt)
+{
+    TempDir dir;
+    for (const char* source : {"Makefile", "game.s", "draw.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png",
+                               "room.screen.png", "world.level.png", "speeds.dat"})
+        std::filesystem::copy_file(std::filesystem::path(GAME_DIR) / source, dir.path / source);
+    const RunResult made = run_native(GNU_MAKE, {"-C", dir.path.string(), std::string("KIT_MK=") + KIT_MK,
+                                                 std::string("KIT_BIN=") + KIT_BIN, "--no-print-directory"});
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    const unsigned map_columns = 960 / 16, x = 101, y = 50;
+    Bytes memory;
+    put_bytes(memory, tiles_address, read_file(dir / "world.level.til"));
+    put_bytes(memory, map_address, read_file(dir / "world.level.map"));
+    put_bytes(memory, frame_address, read_file(dir / "ship.sprites.bin"));
+    const M68kRun screen =
+        call(memory, "draw_screen", {tiles_address, map_address, map_columns, 0, plane1_address, plane2_address});
+    ASSERT_EQ(screen.fault, "");
+    const M68kRun drawn =
+        call(screen.memory, "draw_sprite", {frame_address + 288, 32, 24, 0, x, y, plane1_address, plane2_address});
+    ASSERT_EQ(drawn.fault, "");
+
+    ASSERT_EQ(run_native(KIT_BIN "/graypng", {"screen", "--columns=60", dir / "world.level.til",
+                                              dir / "world.level.map", dir / "level.png"})
+                  .status,
+              0);
+    const Bytes level = levels_of(dir / "level.png");
+    ASSERT_EQ(level.size(), 960u * 128);
+    const Bytes sheet = sprite_shades_of(dir / "ship.sprites.png");
+    ASSERT_EQ(sheet.size(), 128u * 24);
+    Bytes plane1(plane_size, 0), plane2(plane_size, 0);
+    for (unsigned py = 0; py < 128; py++)
+        for (unsigned px = 0; px < 240; px++)
+            put_pixel(plane1, plane2, px, py, static_cast<unsigned char>((255 - level[py * 960 + px]) / 85));
+    for (unsigned py = 0; py < 24; py++)
+        for (unsigned px = 0; px < 32; px++)
+            if (const unsigned char shade = sheet[py * 128 + 32 + px]; shade != see_through)
+                put_pixel(plane1, plane2, x + px, y + py, shade);
+    const Bytes emulated1(drawn.memory.begin() + plane1_address, drawn.memory.begin() + plane1_address + plane_size);
+    const Bytes emulated2(drawn.memory.begin() + plane2_address, drawn.memory.begin() + plane2_address + plane_size);
+    EXPECT_EQ(emulated1, plane1);
+    EXPECT_EQ(emulated2, plane2);
+    std::printf("the screen took %llu instructions, the ship %llu\n",
+                static_cast<unsigned long long>(screen.instructions),
+                static_cast<unsigned long long>(drawn.instructions));
+
+    // The emulated screen as a picture, for the README.
+    write_file(dir / "screen.bin", grayscale_file(30, 128, emulated1, emulated2));
+    const std::string picture = std::string(PICTURE_DIR) + "/game-68000-screen.png";
+    ASSERT_EQ(run_native(KIT_BIN "/graypng", {"export", dir / "screen.bin", picture}).status, 0);
+    std::printf("the emulated screen: %s\n", picture.c_str());
+}
+
+// The emulated 68000 stops where a real one takes an address error: a word read at an odd
+// address (a tile set one byte off).
+TEST(Game68000, AWordAtAnOddAddressIsAFault)
+{
+    Bytes memory;
+    put_bytes(memory, tiles_address, Bytes(64, 0));
+    put_bytes(memory, map_address, Bytes(120, 0));
+    const M68kRun run =
+        call(memory, "draw_screen", {tiles_address + 1, map_address, 15, 0, plane1_address, plane2_address});
+    EXPECT_EQ(run.fault, "a word access at the odd address " + std::to_string(tiles_address + 1));
+    const M68kRun even =
+        call(memory, "draw_screen", {tiles_address, map_address, 15, 0, plane1_address, plane2_address});
+    EXPECT_EQ(even.fault, "");
+}
+
+}  // namespace
