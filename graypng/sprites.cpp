@@ -202,7 +202,10 @@ Sheet read_sprites(const unsigned char* data, std::size_t length, const SpriteLa
     }
     sheet.width = static_cast<unsigned>(across * fw);
     sheet.height = static_cast<unsigned>(down * fh);
-    sheet.rows.assign(2 * static_cast<std::size_t>(sheet.width) * sheet.height, 0);  // empty cells transparent
+    // The cells after the last frame transparent, as a transparent pixel is: white, alpha 0.
+    sheet.rows.resize(2 * static_cast<std::size_t>(sheet.width) * sheet.height);
+    for (std::size_t i = 0; i < sheet.rows.size(); i += 2)
+        sheet.rows[i] = 255, sheet.rows[i + 1] = 0;
     const unsigned unit = layout.interlaced ? interlaced_unit(layout) : 0;
     const std::size_t row_bytes = fw / 8;
     for (std::size_t k = 0; k < frames; k++) {
