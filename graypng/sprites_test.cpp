@@ -93,8 +93,8 @@ TEST(GraypngSprites, TheSheetComesBack)
             if (generator() % 5 == 0 || shade == c.key)
                 shade = T;
         write_sprite_png(dir / "sheet.png", sheet);
-        std::string what = std::to_string(c.frame_width) + " x " + std::to_string(c.frame_height);
-        const std::string frame = "--frame=" + what.replace(what.find(" x "), 3, "x");
+        const std::string what = std::to_string(c.frame_width) + " x " + std::to_string(c.frame_height);
+        const std::string frame = "--frame=" + std::to_string(c.frame_width) + "x" + std::to_string(c.frame_height);
         std::vector<std::string> sprites = {"sprites", frame},
                                  back = {"sheet", frame, "--columns=" + std::to_string(c.columns)};
         for (auto* args : {&sprites, &back})
