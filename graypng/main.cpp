@@ -400,10 +400,30 @@ static Made run_screen(const CommandLine& line)
                                           std::to_string(line.layout.entry_size) +
                                           "-byte entries: its picture would be more than " +
                                           std::to_string(max_map_side) + " pixels high");
-    const MapPicture picture = read_tile_map(tiles.data(), tiles.size(), map.data(), map.size(), line.layout);
+    const MapPicture picture = check_tile_map(tiles.size(), map.data(), map.size(), line.layout);
     if (!picture.refusal.empty())
         return refused(picture.tiles_refused ? line.files[0] : line.files[1], picture.refusal);
-    return encoded(line.files[2], picture.image, line.plane1);
+    // A strip of 16 rows at a time, into the encoder a row at a time: no picture is held whole.
+    GrayscalePlanes strip;
+    strip.width = picture.image.width;
+    strip.height = 16;
+    strip.plane1.assign(static_cast<std::size_t>(strip.width) * 16, 0);
+    strip.plane2.assign(strip.plane1.size(), 0);
+    Bytes row(2 * static_cast<std::size_t>(strip.width));
+    const auto row_at = [&](unsigned y) {
+        if (y % 16 == 0)
+            draw_map_row(tiles.data(), map.data(), line.layout, y / 16, strip, 0);
+        const std::size_t at = static_cast<std::size_t>(y % 16) * strip.width;
+        gray2_row(light_plane(strip, line.plane1).data() + at, dark_plane(strip, line.plane1).data() + at, strip.width,
+                  row.data());
+        return row.data();
+    };
+    EncodedPng png = encode_gray2_png_rows(row_at, 8 * picture.image.width, picture.image.height);
+    if (!png.refusal.empty())
+        return refused(line.files[2], png.refusal);
+    Made made;
+    made.outputs.emplace_back(line.files[2], std::move(png.bytes));
+    return made;
 }
 
 static Made run_sprites(const CommandLine& line)

@@ -273,9 +273,10 @@ std::string decode_png_rows(std::FILE* in, const PngSizeCheck& check_size, const
     return "";
 }
 
-// A PNG of rows of this colour type and depth, not interlaced.
-static EncodedPng encode_png(const Bytes& rows, unsigned width, unsigned height, std::uint8_t color_type,
-                             std::uint8_t bit_depth)
+// A PNG of rows of this colour type and depth, not interlaced, taken from the source a row at a
+// time.
+static EncodedPng encode_png(const PngRowSource& row_at, std::size_t row_bytes, unsigned width, unsigned height,
+                             std::uint8_t color_type, std::uint8_t bit_depth)
 {
     EncodedPng png;
     EncoderContext context(spng_ctx_new(SPNG_CTX_ENCODER));
@@ -293,7 +294,11 @@ static EncodedPng encode_png(const Bytes& rows, unsigned width, unsigned height,
     if (code == 0)
         code = spng_set_ihdr(ctx, &ihdr);
     if (code == 0)
-        code = spng_encode_image(ctx, rows.data(), rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+        code = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    for (unsigned y = 0; code == 0 && y < height; y++)
+        code = spng_encode_row(ctx, row_at(y), row_bytes);
+    if (code == SPNG_EOI)
+        code = 0;
     std::size_t length = 0;
     void* buffer = code == 0 ? spng_get_png_buffer(ctx, &length, &code) : nullptr;
     if (buffer == nullptr) {
@@ -308,10 +313,17 @@ static EncodedPng encode_png(const Bytes& rows, unsigned width, unsigned height,
 
 EncodedPng encode_gray2_png(const Bytes& rows, unsigned width, unsigned height)
 {
-    return encode_png(rows, width, height, SPNG_COLOR_TYPE_GRAYSCALE, 2);
+    const std::size_t row_bytes = (width + 3) / 4;
+    return encode_gray2_png_rows([&](unsigned y) { return rows.data() + y * row_bytes; }, width, height);
+}
+
+EncodedPng encode_gray2_png_rows(const PngRowSource& row_at, unsigned width, unsigned height)
+{
+    return encode_png(row_at, (width + 3) / 4, width, height, SPNG_COLOR_TYPE_GRAYSCALE, 2);
 }
 
 EncodedPng encode_gray_alpha_png(const Bytes& rows, unsigned width, unsigned height)
 {
-    return encode_png(rows, width, height, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8);
+    return encode_png([&](unsigned y) { return rows.data() + 2 * static_cast<std::size_t>(width) * y; },
+                      2 * static_cast<std::size_t>(width), width, height, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8);
 }

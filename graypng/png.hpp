@@ -49,5 +49,10 @@ struct EncodedPng {
 // A 2-bit grayscale PNG, not interlaced, of the rows gray2_rows gives.
 EncodedPng encode_gray2_png(const Bytes& rows, unsigned width, unsigned height);
 
+// The same from rows given one at a time, top to bottom, so that no picture is held whole: row_at(y)
+// points at row y's (width + 3) / 4 bytes, valid until the next call.
+using PngRowSource = std::function<const unsigned char*(unsigned y)>;
+EncodedPng encode_gray2_png_rows(const PngRowSource& row_at, unsigned width, unsigned height);
+
 // An 8-bit gray and alpha PNG, not interlaced, of rows of two bytes a pixel: level, then alpha.
 EncodedPng encode_gray_alpha_png(const Bytes& rows, unsigned width, unsigned height);

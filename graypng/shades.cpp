@@ -39,18 +39,22 @@ GrayscalePlanes planes_from_rgba(const unsigned char* rgba, unsigned width, unsi
     return image;
 }
 
-Bytes gray2_rows(const GrayscalePlanes& image, Plane1 plane1)
+void gray2_row(const unsigned char* light, const unsigned char* dark, std::size_t bytes, unsigned char* out)
 {
-    const Bytes& light = light_plane(image, plane1);
-    const Bytes& dark = dark_plane(image, plane1);
-    Bytes rows(2 * light.size());
-    for (std::size_t i = 0; i < light.size(); i++) {
+    for (std::size_t i = 0; i < bytes; i++) {
         // Eight pixels of the plane byte become two bytes of four 2-bit samples.
         unsigned samples = 0;
         for (unsigned bit = 0x80; bit != 0; bit >>= 1)
             samples = samples << 2 | (3 - shade_at(light[i], dark[i], bit));
-        rows[2 * i] = static_cast<unsigned char>(samples >> 8);
-        rows[2 * i + 1] = static_cast<unsigned char>(samples);
+        out[2 * i] = static_cast<unsigned char>(samples >> 8);
+        out[2 * i + 1] = static_cast<unsigned char>(samples);
     }
+}
+
+Bytes gray2_rows(const GrayscalePlanes& image, Plane1 plane1)
+{
+    const Bytes& light = light_plane(image, plane1);
+    Bytes rows(2 * light.size());
+    gray2_row(light.data(), dark_plane(image, plane1).data(), light.size(), rows.data());
     return rows;
 }

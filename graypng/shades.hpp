@@ -36,6 +36,9 @@ std::string import_size_refusal(unsigned width, unsigned height, bool interlaced
 // white on the right.
 GrayscalePlanes planes_from_rgba(const unsigned char* rgba, unsigned width, unsigned height, Plane1 plane1);
 
+// The 2-bit samples of bytes of plane bytes (8 pixels each) into 2 x bytes bytes of out.
+void gray2_row(const unsigned char* light, const unsigned char* dark, std::size_t bytes, unsigned char* out);
+
 // The rows of a 2-bit grayscale PNG of 8 x width by height pixels: sample 3 - shade, four
 // pixels a byte, the leftmost in the top bits.
 Bytes gray2_rows(const GrayscalePlanes& image, Plane1 plane1);

@@ -66,31 +66,3 @@ ReadImage read_grayscale_file(const unsigned char* data, std::size_t length)
     image.plane2.assign(plane1 + plane_size, plane1 + 2 * plane_size);
     return read;
 }
-
-void get_column(const unsigned char* plane1, const unsigned char* plane2, std::size_t at, unsigned char* words,
-                bool half)
-{
-    words[0] = plane2[at];
-    words[1] = half ? 0 : plane2[at + 1];
-    words[2] = plane1[at];
-    words[3] = half ? 0 : plane1[at + 1];
-}
-
-void put_column(GrayscalePlanes& image, std::size_t at, const unsigned char* words)
-{
-    image.plane2[at] = words[0];
-    image.plane2[at + 1] = words[1];
-    image.plane1[at] = words[2];
-    image.plane1[at + 1] = words[3];
-}
-
-void put_shade(unsigned char& light, unsigned char& dark, unsigned bit, unsigned shade)
-{
-    light = static_cast<unsigned char>(shade & 1 ? light | bit : light & ~bit);
-    dark = static_cast<unsigned char>(shade & 2 ? dark | bit : dark & ~bit);
-}
-
-unsigned shade_at(unsigned char light, unsigned char dark, unsigned bit)
-{
-    return ((light & bit) != 0 ? 1u : 0u) | ((dark & bit) != 0 ? 2u : 0u);
-}

@@ -74,13 +74,35 @@ ReadImage read_grayscale_file(const unsigned char* data, std::size_t length);
 
 // The 16-pixel column at byte at of both planes as the big-sprite and tile layouts hold it: plane
 // 2's big-endian word, then plane 1's, four bytes. A half column (the last of an odd width) has
-// one byte of each plane, each followed by a zero byte.
-void get_column(const unsigned char* plane1, const unsigned char* plane2, std::size_t at, unsigned char* words,
-                bool half = false);
+// one byte of each plane, each followed by a zero byte. Inline, as these run for every column and
+// every pixel.
+inline void get_column(const unsigned char* plane1, const unsigned char* plane2, std::size_t at, unsigned char* words,
+                       bool half = false)
+{
+    words[0] = plane2[at];
+    words[1] = half ? 0 : plane2[at + 1];
+    words[2] = plane1[at];
+    words[3] = half ? 0 : plane1[at + 1];
+}
+
 // And back: the four bytes of a column put at byte at of both planes.
-void put_column(GrayscalePlanes& image, std::size_t at, const unsigned char* words);
+inline void put_column(GrayscalePlanes& image, std::size_t at, const unsigned char* words)
+{
+    image.plane2[at] = words[0];
+    image.plane2[at + 1] = words[1];
+    image.plane1[at] = words[2];
+    image.plane1[at + 1] = words[3];
+}
 
 // A pixel's shade is its light bit + 2 x its dark bit: 0 white, 1 light gray, 2 dark gray, 3
 // black; bit is the pixel's bit in its bytes of the two planes (0x80 for the leftmost).
-void put_shade(unsigned char& light, unsigned char& dark, unsigned bit, unsigned shade);
-unsigned shade_at(unsigned char light, unsigned char dark, unsigned bit);
+inline void put_shade(unsigned char& light, unsigned char& dark, unsigned bit, unsigned shade)
+{
+    light = static_cast<unsigned char>(shade & 1 ? light | bit : light & ~bit);
+    dark = static_cast<unsigned char>(shade & 2 ? dark | bit : dark & ~bit);
+}
+
+inline unsigned shade_at(unsigned char light, unsigned char dark, unsigned bit)
+{
+    return ((light & bit) != 0 ? 1u : 0u) | ((dark & bit) != 0 ? 2u : 0u);
+}

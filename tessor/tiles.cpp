@@ -106,8 +106,8 @@ std::string tile_file_refusal(std::size_t length)
            "-byte tiles";
 }
 
-MapPicture read_tile_map(const unsigned char* tiles, std::size_t tiles_length, const unsigned char* map,
-                         std::size_t map_length, const MapLayout& layout)
+MapPicture check_tile_map(std::size_t tiles_length, const unsigned char* map, std::size_t map_length,
+                          const MapLayout& layout)
 {
     const std::size_t tile_count = tiles_length / tile_record_size;
     if (std::string refusal = tile_file_refusal(tiles_length); !refusal.empty())
@@ -124,28 +124,46 @@ MapPicture read_tile_map(const unsigned char* tiles, std::size_t tiles_length, c
         return map_refused("the map has " + std::to_string(rows) + " " + rows_of + ": its picture would be " +
                                std::to_string(16 * rows) + " pixels high, past " + std::to_string(max_map_side),
                            false);
-
-    MapPicture picture;
-    GrayscalePlanes& image = picture.image;
-    image.width = 2 * layout.columns;
-    image.height = static_cast<unsigned>(16 * rows);
-    image.plane1.assign(static_cast<std::size_t>(image.width) * image.height, 0);
-    image.plane2.assign(image.plane1.size(), 0);
     for (std::size_t k = 0; k < rows * layout.columns; k++) {
         const unsigned entry = map_entry(map, k, layout.entry_size);
-        const std::size_t row = k / layout.columns, column = k % layout.columns;
         if (entry < layout.base || entry - layout.base >= tile_count) {
             const std::string tiles_are = tile_count == 0 ? std::string("the tile file holds none")
                                                           : "the tile file's " + std::to_string(tile_count) +
                                                                 " tiles are entries " + std::to_string(layout.base) +
                                                                 " to " + std::to_string(layout.base + tile_count - 1);
-            return map_refused("the entry at row " + std::to_string(row) + ", column " + std::to_string(column) +
-                                   " (from 0) is " + std::to_string(entry) + ", which names no tile: " + tiles_are,
+            return map_refused("the entry at row " + std::to_string(k / layout.columns) + ", column " +
+                                   std::to_string(k % layout.columns) + " (from 0) is " + std::to_string(entry) +
+                                   ", which names no tile: " + tiles_are,
                                false);
         }
+    }
+    MapPicture picture;
+    picture.image.width = 2 * layout.columns;
+    picture.image.height = static_cast<unsigned>(16 * rows);
+    return picture;
+}
+
+void draw_map_row(const unsigned char* tiles, const unsigned char* map, const MapLayout& layout, std::size_t row,
+                  GrayscalePlanes& image, std::size_t top)
+{
+    for (std::size_t column = 0; column < layout.columns; column++) {
+        const unsigned entry = map_entry(map, row * layout.columns + column, layout.entry_size);
         const unsigned char* tile = tiles + (entry - layout.base) * tile_record_size;
         for (std::size_t r = 0; r < 16; r++)
-            put_column(image, (16 * row + r) * image.width + 2 * column, tile + 4 * r);
+            put_column(image, (top + r) * image.width + 2 * column, tile + 4 * r);
     }
+}
+
+MapPicture read_tile_map(const unsigned char* tiles, std::size_t tiles_length, const unsigned char* map,
+                         std::size_t map_length, const MapLayout& layout)
+{
+    MapPicture picture = check_tile_map(tiles_length, map, map_length, layout);
+    if (!picture.refusal.empty())
+        return picture;
+    GrayscalePlanes& image = picture.image;
+    image.plane1.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+    image.plane2.assign(image.plane1.size(), 0);
+    for (std::size_t row = 0; row < image.height / 16; row++)
+        draw_map_row(tiles, map, layout, row, image, 16 * row);
     return picture;
 }

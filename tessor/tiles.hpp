@@ -85,6 +85,15 @@ struct MapPicture {
 MapPicture read_tile_map(const unsigned char* tiles, std::size_t tiles_length, const unsigned char* map,
                          std::size_t map_length, const MapLayout& layout);
 
+// The same checks without the picture: its size (width and height, no planes), or the refusal.
+MapPicture check_tile_map(std::size_t tiles_length, const unsigned char* map, std::size_t map_length,
+                          const MapLayout& layout);
+
+// Draws map row row (checked) as 16 rows of pixels from row top of the image, 2 x columns bytes
+// wide: a level's picture a strip at a time.
+void draw_map_row(const unsigned char* tiles, const unsigned char* map, const MapLayout& layout, std::size_t row,
+                  GrayscalePlanes& image, std::size_t top);
+
 // A tile set shown as a picture: its 1 to max_map_tiles records (tessor's, or a level's) laid out
 // tiles_across a row, as a screen's stood in its image, the cells after the last tile white.
 ReadImage read_tile_set(const unsigned char* data, std::size_t length);
