@@ -13,11 +13,13 @@ FUZZ_JOBS ?= 1
 
 all: demo
 
-# release TARGETS...: the Release programs in build/demo/bin, for the demo,
-# the bench and the Windows zip's check alike.
+# release TARGETS...: the Release programs in build/demo/bin, for the demo, the bench and the
+# Windows zip's check alike; graypng with libspng built from Debian's source and zlib linked
+# statically, as the others are, where the source can be had (else against the shared libspng).
 define release
 	@tools/need-packages $(BUILD_PACKAGES)
-	cmake -S . -B build/demo -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B build/demo -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
+	    $$(tools/spng-source build/spng-src >/dev/null 2>&1 && echo -DKIT_SPNG_SOURCE=$(CURDIR)/build/spng-src) >/dev/null
 	cmake --build build/demo -j $(JOBS) $(if $(1),--target $(1))
 endef
 
