@@ -308,14 +308,22 @@ static std::string read_input(const char* path, std::size_t limit, Bytes& data)
     return error != 0 ? std::strerror(error) : "";
 }
 
+static Made made_one(const char* output, Bytes bytes)
+{
+    Made made;
+    made.outputs.emplace_back(output, std::move(bytes));
+    return made;
+}
+
+// A PNG made, or the encoder's refusal naming the output.
+static Made made_png(const char* output, EncodedPng png)
+{
+    return png.refusal.empty() ? made_one(output, std::move(png.bytes)) : refused(output, png.refusal);
+}
+
 static Made encoded(const char* output, const GrayscalePlanes& image, Plane1 plane1)
 {
-    EncodedPng png = encode_gray2_png(gray2_rows(image, plane1), 8 * image.width, image.height);
-    if (!png.refusal.empty())
-        return refused(output, png.refusal);
-    Made made;
-    made.outputs.emplace_back(output, std::move(png.bytes));
-    return made;
+    return made_png(output, encode_gray2_png(gray2_rows(image, plane1), 8 * image.width, image.height));
 }
 
 static Made run_import(const CommandLine& line)
@@ -327,10 +335,8 @@ static Made run_import(const CommandLine& line)
     std::fclose(in);
     if (!png.refusal.empty())
         return refused(line.files[0], png.refusal);
-    Made made;
-    made.outputs.emplace_back(line.files[1],
-                              grayscale_file(planes_from_rgba(png.rgba.data(), png.width, png.height, line.plane1)));
-    return made;
+    return made_one(line.files[1],
+                    grayscale_file(planes_from_rgba(png.rgba.data(), png.width, png.height, line.plane1)));
 }
 
 static Made run_show(const CommandLine& line)
@@ -418,12 +424,7 @@ static Made run_screen(const CommandLine& line)
                   row.data());
         return row.data();
     };
-    EncodedPng png = encode_gray2_png_rows(row_at, 8 * picture.image.width, picture.image.height);
-    if (!png.refusal.empty())
-        return refused(line.files[2], png.refusal);
-    Made made;
-    made.outputs.emplace_back(line.files[2], std::move(png.bytes));
-    return made;
+    return made_png(line.files[2], encode_gray2_png_rows(row_at, 8 * picture.image.width, picture.image.height));
 }
 
 static Made run_sprites(const CommandLine& line)
@@ -437,9 +438,7 @@ static Made run_sprites(const CommandLine& line)
     std::fclose(in);
     if (!sprites.refusal.empty())
         return refused(line.files[0], sprites.refusal);
-    Made made;
-    made.outputs.emplace_back(line.files[1], std::move(sprites.bytes));
-    return made;
+    return made_one(line.files[1], std::move(sprites.bytes));
 }
 
 static Made run_sheet(const CommandLine& line)
@@ -455,12 +454,7 @@ static Made run_sheet(const CommandLine& line)
     const Sheet sheet = read_sprites(data.data(), data.size(), layout, line.sheet_columns);
     if (!sheet.refusal.empty())
         return refused(line.files[0], sheet.refusal);
-    EncodedPng png = encode_gray_alpha_png(sheet.rows, sheet.width, sheet.height);
-    if (!png.refusal.empty())
-        return refused(line.files[1], png.refusal);
-    Made made;
-    made.outputs.emplace_back(line.files[1], std::move(png.bytes));
-    return made;
+    return made_png(line.files[1], encode_gray_alpha_png(sheet.rows, sheet.width, sheet.height));
 }
 
 // Creates every output, then writes each: an output that cannot be created leaves none written
