@@ -210,7 +210,16 @@ std::vector<std::string> in_dir(const std::vector<std::string>& words, const Tem
 
 RunResult run(const std::string& program_path, const std::vector<std::string>& args, const RunOptions& options)
 {
-    return run_with(foreign_programs(), program_path, args, options);
+    RunResult result = run_with(foreign_programs(), program_path, args, options);
+    // Status 1 with not a word on either stream is no program's of the kit (each failure says
+    // why), but wine on a loaded machine has ended a run so: once, the run is made again, and
+    // said so.
+    if (foreign_programs() && result.status == 1 && result.out.empty() && result.err.empty() &&
+        options.standard_output.empty() && options.closed.empty()) {
+        std::printf("wine: %s ended with status 1 and said nothing; run again\n", program_path.c_str());
+        result = run_with(true, program_path, args, options);
+    }
+    return result;
 }
 
 RunResult run_native(const std::string& tool_path, const std::vector<std::string>& args, const RunOptions& options)
