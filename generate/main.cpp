@@ -213,7 +213,7 @@ int main(int argc, char** argv)
     std::setvbuf(out, nullptr, _IONBF, 0);
 
     const bool labelled = !args.name.empty();
-    const std::string head = !labelled ? ""
+    const std::string head = !labelled || args.record_size != 0 ? ""
                              : args.c
                                  ? c_head(args.name)
                                  : labelled_head(args.name, args.input_path, file_length(args.input_path), args.global);

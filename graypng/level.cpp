@@ -43,7 +43,8 @@ void cut_strip(LevelMaker& maker, unsigned first_row)
     const std::size_t top = static_cast<std::size_t>(first_row % planes.height) * planes.width;
     for (std::size_t tx = 0; tx < planes.width / 2; tx++) {
         const TileRecord tile = cut_tile(planes.plane1.data() + top, planes.plane2.data() + top, planes.width, tx);
-        const std::size_t entry = maker.set.count > max_map_tiles ? 0 : add_tile(maker.set, tile) + maker.options.base;
+        const std::size_t entry =
+            tile_count(maker.set) > max_map_tiles ? 0 : add_tile(maker.set, tile) + maker.options.base;
         if (entry > maker.largest_entry)
             maker.largest_entry = entry;
         put_map_entry(maker.map, static_cast<unsigned>(entry), maker.options.entry_size);
@@ -62,7 +63,7 @@ std::string size_refusal(unsigned width, unsigned height)
 // Why the map's entries do not fit their size, naming what would hold them; or empty.
 std::string entry_refusal(const LevelMaker& maker, bool has_first_tiles)
 {
-    const std::size_t count = maker.set.count;
+    const std::size_t count = tile_count(maker.set);
     const unsigned base = maker.options.base;
     const std::size_t most = maker.options.entry_size == 1 ? 255 : 65535;
     if (count <= max_map_tiles && maker.largest_entry <= most)

@@ -395,17 +395,12 @@ static Made run_screen(const CommandLine& line)
     std::string refusal = read_tile_file(line.files[0], tiles);
     if (!refusal.empty())
         return refused(line.files[0], refusal);
+    // The most rows a picture can have, and one byte more to show a map that is longer.
     const std::size_t map_limit =
         static_cast<std::size_t>(max_map_cells) * line.layout.columns * line.layout.entry_size;
     refusal = read_input(line.files[1], map_limit, map);
     if (!refusal.empty())
         return refused(line.files[1], refusal);
-    if (map.size() > map_limit)
-        return refused(line.files[1], "the map has more than " + std::to_string(max_map_cells) + " rows of " +
-                                          std::to_string(line.layout.columns) + " " +
-                                          std::to_string(line.layout.entry_size) +
-                                          "-byte entries: its picture would be more than " +
-                                          std::to_string(max_map_side) + " pixels high");
     const MapPicture picture = check_tile_map(tiles.size(), map.data(), map.size(), line.layout);
     if (!picture.refusal.empty())
         return refused(picture.tiles_refused ? line.files[0] : line.files[1], picture.refusal);

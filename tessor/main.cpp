@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     std::vector<unsigned char> map;  // the tile at each place: 8 rows of 15 one-byte entries
     for (unsigned k = 0; k < tiles_down * tiles_across; k++)
         put_map_entry(map, add_tile(tiles, cut_tile(run.image, k % tiles_across, k / tiles_across)), 1);
-    std::printf("%u tiles.\n", static_cast<unsigned>(tiles.count));
+    std::printf("%u tiles.\n", static_cast<unsigned>(tile_count(tiles)));
 
     run.input.buffer.reset();
     if (write_and_close(run.out, tiles.records.data(), tiles.records.size()) != 0) {

@@ -39,19 +39,16 @@ std::size_t TileHash::operator()(const TileRecord& tile) const
 
 std::uint32_t add_tile(TileTable& table, const TileRecord& tile)
 {
-    const auto [at, added] = table.index.try_emplace(tile, static_cast<std::uint32_t>(table.count));
-    if (added) {
+    const auto [at, added] = table.index.try_emplace(tile, static_cast<std::uint32_t>(tile_count(table)));
+    if (added)
         table.records.insert(table.records.end(), tile.begin(), tile.end());
-        table.count++;
-    }
     return at->second;
 }
 
 void append_tile(TileTable& table, const TileRecord& tile)
 {
-    table.index.try_emplace(tile, static_cast<std::uint32_t>(table.count));
+    table.index.try_emplace(tile, static_cast<std::uint32_t>(tile_count(table)));
     table.records.insert(table.records.end(), tile.begin(), tile.end());
-    table.count++;
 }
 
 ReadImage read_tile_set(const unsigned char* data, std::size_t length)
@@ -117,13 +114,15 @@ MapPicture check_tile_map(std::size_t tiles_length, const unsigned char* map, st
         "rows of " + std::to_string(layout.columns) + " " + (layout.entry_size == 1 ? "1-byte" : "2-byte") + " entries";
     if (map_length == 0)
         return map_refused("the map is empty", false);
+    // Before the whole rows: a reader may have taken no more of a long map than one byte past the
+    // most rows.
+    if (map_length > max_map_cells * row_bytes)
+        return map_refused("the map has more than " + std::to_string(max_map_cells) + " " + rows_of +
+                               ": its picture would be more than " + std::to_string(max_map_side) + " pixels high",
+                           false);
     if (map_length % row_bytes != 0)
         return map_refused("the file has " + bytes_text(map_length) + ", not a whole number of " + rows_of, false);
     const std::size_t rows = map_length / row_bytes;
-    if (rows > max_map_cells)
-        return map_refused("the map has " + std::to_string(rows) + " " + rows_of + ": its picture would be " +
-                               std::to_string(16 * rows) + " pixels high, past " + std::to_string(max_map_side),
-                           false);
     for (std::size_t k = 0; k < rows * layout.columns; k++) {
         const unsigned entry = map_entry(map, k, layout.entry_size);
         if (entry < layout.base || entry - layout.base >= tile_count) {

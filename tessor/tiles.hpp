@@ -31,8 +31,13 @@ struct TileHash {
 struct TileTable {
     std::vector<unsigned char> records;  // back to back, as a tile file holds them
     std::unordered_map<TileRecord, std::uint32_t, TileHash> index;
-    std::size_t count = 0;  // records held
 };
+
+// The records the table holds.
+inline std::size_t tile_count(const TileTable& table)
+{
+    return table.records.size() / tile_record_size;
+}
 
 // The index of the tile's first appearance in the table; a new tile is appended.
 std::uint32_t add_tile(TileTable& table, const TileRecord& tile);

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const TileRecord& tile : tiles)
         if (first_seen.emplace(tile, static_cast<std::uint32_t>(first_seen.size())).second)
             expected.insert(expected.end(), tile.begin(), tile.end());
-    FUZZ_CHECK(table.count == first_seen.size());
+    FUZZ_CHECK(tile_count(table) == first_seen.size());
     FUZZ_CHECK(table.records == expected);
     FUZZ_CHECK(map.size() == tiles_across * tiles_down);
     for (std::size_t k = 0; k < map.size(); k++)

@@ -58,7 +58,7 @@ TEST(TileTable, AllSixtyFourBytesTellTilesApart)
         EXPECT_EQ(add_tile(table, b), i + 1) << "byte " << i;
     }
     EXPECT_EQ(add_tile(table, a), 0u);
-    EXPECT_EQ(table.count, 65u);
+    EXPECT_EQ(tile_count(table), 65u);
 }
 
 TEST(TileTable, KeepsFirstAppearancesInOrder)
@@ -69,7 +69,7 @@ TEST(TileTable, KeepsFirstAppearancesInOrder)
     for (const TileRecord& t : {b, a, b, b, c, a, c})
         indices.push_back(add_tile(table, t));
     EXPECT_EQ(indices, (std::vector<std::uint32_t>{0, 1, 0, 0, 2, 1, 2}));
-    ASSERT_EQ(table.count, 3u);
+    ASSERT_EQ(tile_count(table), 3u);
     Bytes expected;
     for (const TileRecord& t : {b, a, c})
         expected.insert(expected.end(), t.begin(), t.end());
@@ -83,7 +83,7 @@ TEST(TileTable, ASetGivenWholeStaysAsItWas)
     const TileRecord a = record_of(20), b = record_of(21);
     for (const TileRecord& t : {a, b, a})
         append_tile(table, t);
-    EXPECT_EQ(table.count, 3u);
+    EXPECT_EQ(tile_count(table), 3u);
     EXPECT_EQ(table.records.size(), 3u * 64);
     EXPECT_EQ(add_tile(table, a), 0u);
     EXPECT_EQ(add_tile(table, b), 1u);
