@@ -1,5 +1,6 @@
-// `cmake --install` into a temp DESTDIR puts the five programs in bin/, a clean manual page for
-// each in share/man/man1/ and kit.mk in share/ti92-kit/, and the installed programs run.
+// `cmake --install` into a temp DESTDIR puts the six programs in bin/, a clean manual page for
+// each in share/man/man1/, and kit.mk, unzx0.s and unzx0.h in share/ti92-kit/; the installed
+// programs run.
 #include "kit_test.hpp"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,9 @@ TEST(Install, ProgramsAndManualPagesUnderDestdir)
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 
     const std::filesystem::path prefix = dest.path / "opt/kit";
-    EXPECT_TRUE(std::filesystem::exists(prefix / DATADIR / "ti92-kit/kit.mk"));
-    for (const std::string name : {"varpak", "pelbrix", "tessor", "generate", "graypng"}) {
+    for (const char* shared : {"kit.mk", "unzx0.s", "unzx0.h"})
+        EXPECT_TRUE(std::filesystem::exists(prefix / DATADIR / "ti92-kit" / shared)) << shared;
+    for (const std::string name : {"varpak", "pelbrix", "tessor", "generate", "graypng", "squeeze"}) {
         const auto program_path = prefix / BINDIR / name;
         const auto page = prefix / MANDIR / "man1" / (name + ".1");
         ASSERT_TRUE(std::filesystem::exists(program_path)) << program_path;
@@ -24,7 +26,7 @@ TEST(Install, ProgramsAndManualPagesUnderDestdir)
         const auto lint = run_native("groff", {"-man", "-ww", "-z", page.string()});
         EXPECT_EQ(lint.status, 0) << name;
         EXPECT_EQ(lint.err, "") << name;
-        // With no arguments each says how it is used, graypng on standard error.
+        // With no arguments each says how it is used, graypng and squeeze on standard error.
         const auto usage = run_native(program_path.string(), {});
         EXPECT_EQ(usage.status, 1) << name;
         EXPECT_NE(usage.out + usage.err, "") << name;

@@ -1,0 +1,96 @@
+// squeeze: packs a file as a ZX0 stream (version 2), for a 68000 program to unpack with unzx0.
+// Silent on success; each error is one line on standard error. The whole input is read and packed
+// before the output is created.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "streams.hpp"
+#include "zx0.hpp"
+
+static const char usage[] = "Usage: squeeze [--] INPUT OUTPUT\n"
+                            "       squeeze --help | --version\n";
+static const char help[] = "Usage: squeeze [--] INPUT OUTPUT\n"
+                           "       squeeze --help | --version\n"
+                           "\n"
+                           "Writes INPUT (1 byte to 16 MiB) as a ZX0 stream (version 2) in OUTPUT, for a 68000\n"
+                           "program to unpack with the kit's unzx0. The stream has no header: the program must\n"
+                           "know how many bytes it unpacks to.\n";
+
+static int fail(const char* file, const std::string& reason)
+{
+    std::fprintf(stderr, "squeeze: %s: %s\n", file, reason.c_str());
+    return 1;
+}
+
+static void report_lost_standard_output(int error)
+{
+    fail("standard output", std::strerror(error));
+}
+
+static void report_out_of_memory()
+{
+    std::fputs("squeeze: out of memory\n", stderr);
+}
+
+// The whole input, up to one byte past the most squeeze takes; the system's reason it cannot be
+// read, or empty.
+static std::string read_input(const char* path, std::vector<unsigned char>& data)
+{
+    std::FILE* in = open_file(path, "rb");
+    if (in == nullptr)
+        return std::strerror(errno);
+    data.resize(max_squeeze_input + 1);
+    errno = 0;
+    data.resize(std::fread(data.data(), 1, data.size(), in));
+    const int error = std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
+    std::fclose(in);
+    return error != 0 ? std::strerror(error) : "";
+}
+
+int main(int argc, char** argv)
+{
+    open_standard_streams(report_lost_standard_output, report_out_of_memory, true);
+    argv = program_arguments(argc, argv);
+    int first = 1;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        put_standard_output(help);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        put_standard_output("squeeze " KIT_VERSION "\n");
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--") == 0)
+        first = 2;
+    else if (argc > 1 && argv[1][0] == '-' && argv[1][1] != 0) {
+        std::fprintf(stderr, "squeeze: unknown option '%s'\n%s", argv[1], usage);
+        return 1;
+    }
+    if (argc - first != 2) {
+        std::fprintf(stderr, "squeeze: an input file and an output file, not %d\n%s", argc - first, usage);
+        return 1;
+    }
+    const char* input_path = argv[first];
+    const char* output_path = argv[first + 1];
+
+    std::vector<unsigned char> data;
+    if (const std::string error = read_input(input_path, data); !error.empty())
+        return fail(input_path, error);
+    if (data.empty())
+        return fail(input_path, "is empty, and a ZX0 stream holds at least one byte");
+    if (data.size() > max_squeeze_input)
+        return fail(input_path, "is larger than 16 MiB (16,777,216 bytes), the most squeeze packs");
+    if (overwrites_input(input_path, output_path))
+        return fail(output_path, "is the input file, which squeeze never changes");
+    const std::vector<unsigned char> stream = pack_zx0(data.data(), data.size());
+
+    std::FILE* out = open_file(output_path, "wb");
+    if (out == nullptr)
+        return fail(output_path, std::strerror(errno));
+    if (const int error = write_and_close(out, stream.data(), stream.size()); error != 0)
+        return fail(output_path, std::strerror(error));
+    return 0;
+}

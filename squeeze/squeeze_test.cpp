@@ -1,0 +1,242 @@
+// squeeze run end to end in a temp folder: what it writes unpacks to its input in the tests' own
+// decoder, it comes within half a percent of the exact optimum on the kit's own data, and every
+// failure is one line on standard error with nothing cut left behind.
+#include "kit_test.hpp"
+#include "zx0_reference.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+std::string squeeze()
+{
+    return program("squeeze", SQUEEZE_PATH);
+}
+
+const std::string usage = "Usage: squeeze [--] INPUT OUTPUT\n"
+                          "       squeeze --help | --version\n";
+
+TEST(Squeeze, WritesAStreamThatUnpacksToItsInputAndSaysNothing)
+{
+    TempDir dir;
+    const std::vector<std::pair<std::string, Bytes>> inputs = {
+        {"one", {0x2A}},
+        {"zeros", Bytes(70000, 0)},
+        {"random", random_bytes(100000, 3)},
+        {"text", read_file(std::string(EXAMPLES_DIR) + "/hello.txt")},
+        {"-x", {1, 2, 3, 1, 2, 3}},  // after --, a name like an option is a file
+    };
+    for (const auto& [name, data] : inputs) {
+        write_file(dir / name, data);
+        const RunResult r = name == "-x" ? run(squeeze(), {"--", "-x", "-x.zx0"}, {{}, {}, "", dir.path.string(), {}})
+                                         : run(squeeze(), {dir / name, dir / (name + ".zx0")});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.out + r.err, "") << name;
+        const ZX0Unpacked unpacked = reference_unzx0(read_file(dir / (name + ".zx0")), data.size());
+        EXPECT_EQ(unpacked.error, "") << name;
+        EXPECT_EQ(unpacked.bytes, data) << name;
+    }
+}
+
+// The kit's tiles, maps and sprites, made from examples/ by the kit's own programs, packed by
+// squeeze and set beside the fewest bytes any stream of them can have.
+TEST(Squeeze, ComesWithinHalfAPercentOfTheOptimumOnTheKitsData)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "the Windows programs are checked against the Linux ones' output";
+    TempDir dir;
+    const std::string e = EXAMPLES_DIR;
+    const std::vector<std::pair<std::string, std::vector<std::string>>> steps = {
+        {TESSOR_PATH, {"--map", dir / "room.map", e + "/room.bin", dir / "room.til"}},
+        {PELBRIX_PATH, {e + "/face.bin", dir / "face.spr"}},
+        {GRAYPNG_PATH, {"import", e + "/ship.png", dir / "ship.bin"}},
+        {PELBRIX_PATH, {dir / "ship.bin", dir / "ship.spr"}},
+        {GRAYPNG_PATH, {"level", e + "/level.png", dir / "level.til", dir / "level.map"}},
+        {GRAYPNG_PATH, {"level", e + "/scroll.png", dir / "scroll.til", dir / "scroll.map"}},
+        {GRAYPNG_PATH, {"sprites", "--frame=32x24", "--mask", e + "/game/ship.sprites.png", dir / "ship.sprites"}},
+    };
+    for (const auto& [tool, args] : steps)
+        ASSERT_EQ(run_native(tool, args).status, 0) << tool;
+    std::size_t packed = 0, fewest = 0;
+    for (const char* name : {"room.til", "room.map", "face.spr", "ship.bin", "ship.spr", "level.til", "level.map",
+                             "scroll.til", "scroll.map", "ship.sprites"}) {
+        const Bytes data = read_file(dir / name);
+        ASSERT_EQ(run(squeeze(), {dir / name, dir / "out"}).status, 0) << name;
+        const Bytes stream = read_file(dir / "out");
+        ASSERT_EQ(reference_unzx0(stream).bytes, data) << name;
+        const auto optimum = static_cast<std::size_t>((optimal_zx0_bits(data.data(), data.size()) + 7) / 8);
+        EXPECT_GE(stream.size(), optimum) << name << ": shorter than the optimum, which cannot be";
+        std::printf("%-14s %6zu bytes -> %5zu, the optimum %5zu\n", name, data.size(), stream.size(), optimum);
+        packed += stream.size();
+        fewest += optimum;
+    }
+    std::printf("all: %zu bytes, the optimum %zu: %.2f%% more\n", packed, fewest, 100.0 * (packed - fewest) / fewest);
+    EXPECT_LE(packed * 1000, fewest * 1005);
+}
+
+void prepare_failures(const TempDir& dir)
+{
+    write_file(dir / "in", Bytes{1, 2, 3});
+    write_file(dir / "empty", Bytes{});
+}
+
+TEST(Squeeze, FailuresPrintOneLineOnStandardErrorAndExitWithStatusOne)
+{
+    const auto untouched = OutputAfter::untouched;
+    const std::string s = "squeeze: ";
+    expect_failures_on_stderr(
+        squeeze(),
+        {
+            {"no arguments", {}, s + "an input file and an output file, not 0\n" + usage, untouched},
+            {"one file", {"@/in"}, s + "an input file and an output file, not 1\n" + usage, untouched},
+            {"three files",
+             {"@/in", "@/out", "@/more"},
+             s + "an input file and an output file, not 3\n" + usage,
+             untouched},
+            {"only --", {"--"}, s + "an input file and an output file, not 0\n" + usage, untouched},
+            {"unknown option", {"-9", "@/in", "@/out"}, s + "unknown option '-9'\n" + usage, untouched},
+            {"help with more", {"--help", "@/in"}, s + "unknown option '--help'\n" + usage, untouched},
+            {"a lone - is a file", {"-", "@/out"}, s + "-: No such file or directory\n", untouched},
+            {"missing input", {"@/missing", "@/out"}, s + "@/missing: No such file or directory\n", untouched},
+            {"folder as input", {"@/folder", "@/out"}, s + "@/folder: Is a directory\n", untouched},
+            {"empty input",
+             {"@/empty", "@/out"},
+             s + "@/empty: is empty, and a ZX0 stream holds at least one byte\n",
+             untouched},
+            {"output folder missing", {"@/in", "@/none/out"}, s + "@/none/out: No such file or directory\n", untouched},
+            {"full device", {"@/in", "/dev/full"}, s + "/dev/full: No space left on device\n", untouched},
+        },
+        prepare_failures, s + "@/folder: Permission denied\n");
+}
+
+TEST(Squeeze, TakesSixteenMebibytesAndRefusesAByteMore)
+{
+    TempDir dir;
+    Bytes data = random_bytes(1 << 20, 5);
+    Bytes large;
+    for (int k = 0; k < 16; k++)
+        large.insert(large.end(), data.begin(), data.end());
+    write_file(dir / "16m", large);
+    RunResult r = run(squeeze(), {dir / "16m", dir / "16m.zx0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(reference_unzx0(read_file(dir / "16m.zx0"), large.size()).bytes, large);
+    large.push_back(0);
+    write_file(dir / "more", large);
+    write_file(dir / "out", Bytes{7});
+    r = run(squeeze(), {dir / "more", dir / "out"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "squeeze: " + dir / "more" + ": is larger than 16 MiB (16,777,216 bytes), the most squeeze packs\n");
+    EXPECT_EQ(read_file(dir / "out"), Bytes{7});
+}
+
+TEST(Squeeze, NeverWritesOverItsInput)
+{
+    const Bytes data = {1, 2, 3, 4, 1, 2, 3, 4};
+    const std::vector<std::vector<std::string>> spellings = {
+        {"@/data", "@/data"}, {"@/data", "@/./data"}, {"@/data", "@/soft"}, {"@/soft", "@/data"}, {"@/data", "@/hard"}};
+    for (const auto& spelling : spellings) {
+        TempDir dir;
+        write_file(dir / "data", data);
+        std::filesystem::create_hard_link(dir.path / "data", dir.path / "hard");
+        std::filesystem::create_symlink(dir.path / "data", dir.path / "soft");
+        const auto args = in_dir(spelling, dir);
+        const RunResult r = run(squeeze(), {args[0], args[1]});
+        EXPECT_EQ(r.err, "squeeze: " + args[1] + ": is the input file, which squeeze never changes\n") << args[1];
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(read_file(dir / "data"), data) << args[1];
+    }
+}
+
+TEST(Squeeze, HelpAndVersion)
+{
+    RunResult r = run(squeeze(), {"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, usage.size()), usage);
+    EXPECT_EQ(r.err, "");
+    r = run(squeeze(), {"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("squeeze ", 0), 0u);
+}
+
+TEST(Squeeze, AStandardOutputThatCannotBeWrittenIsAFailure)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "no /dev/full, closed descriptor or closed pipe for a Windows program";
+    struct Case {
+        const char* where;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/dev/full", "No space left on device"},
+        {"-", "Bad file descriptor"},
+        {"x", "Broken pipe"},
+    };
+    for (const auto& c : cases)
+        for (const char* option : {"--help", "--version"}) {
+            const RunResult r = run(squeeze(), {option}, with_standard_output(c.where));
+            EXPECT_EQ(r.status, 1) << option << " onto " << c.where;
+            EXPECT_EQ(r.err, std::string("squeeze: standard output: ") + c.reason + "\n")
+                << option << " onto " << c.where;
+        }
+}
+
+void prepare_sweep(const TempDir& dir)
+{
+    write_file(dir / "in", random_bytes(300000, 9));  // read and written in many calls
+}
+
+TEST(Squeeze, EveryFailedReadWriteOrCloseIsReported)
+{
+    if (foreign_programs() || strace_path().empty())
+        GTEST_SKIP() << "needs strace and a native program";
+    const std::string s = "squeeze: ";
+    const std::size_t injected =
+        expect_faults_reported(squeeze(), {"@/in", "@/out"},
+                               {
+                                   {"in", "read", "EIO", "", s + "@/in: Input/output error\n"},
+                                   {"out", "write", "ENOSPC", "", s + "@/out: No space left on device\n"},
+                                   {"out", "write", "EPERM", "", s + "@/out: Operation not permitted\n"},
+                                   {"out", "close", "EIO", "", s + "@/out: Input/output error\n"},
+                               },
+                               prepare_sweep, "in");
+    EXPECT_GE(injected, 6u);
+}
+
+void prepare_allocations(const TempDir& dir)
+{
+    write_file(dir / "in", random_bytes(3000, 4));
+}
+
+bool one_line_of_squeeze(const RunResult& r)
+{
+    return r.out.empty() && r.err.rfind("squeeze: ", 0) == 0 && r.err.find('\n') == r.err.size() - 1;
+}
+
+TEST(Squeeze, EveryFailedAllocationIsReported)
+{
+    if (!can_fail_input_buffer())
+        GTEST_SKIP() << "needs a dynamic native program without the address sanitizer";
+    EXPECT_GT(
+        expect_allocation_failures_reported(squeeze(), {"in", "out"}, prepare_allocations, "out", one_line_of_squeeze),
+        3u);
+}
+
+TEST(Squeeze, NamesAreTakenExactly)
+{
+    expect_names_taken_exactly(squeeze(), {"IN", "OUT"}, Bytes{5, 5, 5, 5, 6});
+}
+
+void check_packed(const TempDir& dir)
+{
+    EXPECT_EQ(reference_unzx0(read_file(dir / "out")).bytes, random_bytes(3000, 4));
+}
+
+TEST(Squeeze, ClosedDescriptorsAreStoodInFor)
+{
+    expect_closed_descriptors_handled(squeeze(), {"@/in", "@/out"}, prepare_allocations, check_packed, "", true);
+}
+
+}  // namespace

@@ -1,0 +1,326 @@
+// ZX0 packing: a forward parse that keeps, at each position, the few cheapest ways found to reach
+// it (each with the offset a later match may repeat, and whether literals or a match ended there),
+// over the matches that hash chains find; then the blocks of the cheapest way, written as bits.
+// The input is parsed a segment at a time, so the parse's memory does not grow with the input;
+// a small input is parsed with more ways and a deeper search, as its whole parse takes little time.
+#include "zx0.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+using u32 = std::uint32_t;
+
+enum Kind : std::uint8_t { literals, last_offset_match, new_offset_match };
+
+// One way to reach a position: the bits it costs, and the block that ends there.
+struct Arrival {
+    u32 cost = std::numeric_limits<u32>::max();
+    u32 from = 0;                // where that block starts
+    u32 run = 0;                 // literals: the block's length so far
+    std::uint16_t offset = 0;    // the last offset after the block
+    std::uint8_t from_slot = 0;  // which way to reach `from` the block follows
+    std::uint8_t kind = literals;
+};
+
+struct Block {
+    Kind kind;
+    u32 start, length, offset;
+};
+
+// How hard the parse tries: the ways kept at each position, how far back along a hash chain the
+// match finder looks, and how many offsets besides the nearest for each length it gives.
+struct Effort {
+    unsigned ways, chain_depth, other_offsets;
+};
+// A thorough parse for an input up to thorough_length, a quick one past it.
+constexpr std::size_t thorough_length = 16384;
+constexpr Effort thorough{16, 1024, 1024}, quick{4, 32, 2};
+constexpr unsigned deepest = thorough.chain_depth;
+
+// At most this many positions are parsed at a time.
+constexpr u32 segment_length = 1u << 17;
+// A match this long is taken as it is, and the positions it covers are not parsed: the bits a
+// shorter choice could save are nothing beside it, and a long run would cost its length squared.
+constexpr u32 long_match = 512;
+// Past this, a match is tried at its longest lengths only.
+constexpr u32 dense_lengths = 32;
+constexpr u32 window = 1u << 15;  // a power of two past the farthest offset
+static_assert(window >= zx0_max_offset);
+
+constexpr u32 gamma_bits(u32 v)
+{
+    return 2 * static_cast<u32>(std::bit_width(v)) - 1;
+}
+
+// A new offset's bits: the high part's code and the seven bits beside the length's first bit.
+constexpr u32 offset_bits(u32 offset)
+{
+    return gamma_bits(((offset - 1) >> 7) + 1) + 7;
+}
+
+// Keeps the arrival among a position's ways if it is one of the cheapest; of two with the same
+// state (the same kind of block before, the same offset), the cheaper.
+void offer(Arrival* slots, unsigned ways, const Arrival& way)
+{
+    if (way.cost >= slots[ways - 1].cost)
+        return;  // no cheaper than any way kept, the one of the same state among them
+    const bool literal = way.kind == literals;
+    unsigned same = ways;
+    for (unsigned k = 0; k < ways && slots[k].cost != std::numeric_limits<u32>::max(); k++)
+        if ((slots[k].kind == literals) == literal && slots[k].offset == way.offset) {
+            if (slots[k].cost <= way.cost)
+                return;
+            same = k;
+            break;
+        }
+    unsigned at = 0;
+    while (slots[at].cost <= way.cost)
+        at++;
+    // Move the dearer ones down one place, over the replaced way or off the end.
+    for (unsigned k = std::min(same, ways - 1); k > at; k--)
+        slots[k] = slots[k - 1];
+    slots[at] = way;
+}
+
+// The matches found at a position: for each length, the nearest offset that gives it, and a few
+// other offsets besides, each with its own longest length (a farther offset may be worth taking
+// for a match with the last offset that it makes possible later).
+struct MatchFinder {
+    std::vector<std::int32_t> head = std::vector<std::int32_t>(1 << 16, -1);  // by the first two bytes
+    std::vector<std::int32_t> chain = std::vector<std::int32_t>(window, -1);  // the position before
+    u32 inserted = 0;  // the positions below this are in the chains
+};
+
+struct Match {
+    u32 length, offset;
+    bool longer;  // longer than every nearer match
+};
+
+u32 pair_key(const unsigned char* p)
+{
+    return static_cast<u32>(p[0]) << 8 | p[1];
+}
+
+u32 match_length(const unsigned char* data, u32 at, u32 from, u32 limit)
+{
+    u32 n = 0;
+    // Eight bytes at a compare while they are alike, then the last few one by one.
+    while (n + 8 <= limit && std::memcmp(data + at + n, data + from + n, 8) == 0)
+        n += 8;
+    while (n < limit && data[at + n] == data[from + n])
+        n++;
+    return n;
+}
+
+// The matches at position at, no longer than limit (at least 2), into found; how many.
+unsigned find_matches(MatchFinder& finder, const Effort& effort, const unsigned char* data, u32 at, u32 limit,
+                      Match* found)
+{
+    for (; finder.inserted < at; finder.inserted++) {
+        const u32 key = pair_key(data + finder.inserted);
+        finder.chain[finder.inserted & (window - 1)] = finder.head[key];
+        finder.head[key] = static_cast<std::int32_t>(finder.inserted);
+    }
+    unsigned count = 0, others = 0;
+    u32 best = 1;
+    std::int32_t p = finder.head[pair_key(data + at)];
+    for (unsigned depth = 0; depth < effort.chain_depth && p >= 0 && at - static_cast<u32>(p) <= zx0_max_offset;
+         depth++) {
+        const u32 from = static_cast<u32>(p);
+        if (data[from + best] == data[at + best]) {
+            const u32 n = match_length(data, at, from, limit);
+            if (n > best) {
+                best = n;
+                found[count++] = {n, at - from, true};
+                if (n == limit || n >= long_match)
+                    break;
+            } else if (others < effort.other_offsets) {
+                found[count++] = {n, at - from, false};
+                others++;
+            }
+        } else if (others < effort.other_offsets) {
+            found[count++] = {match_length(data, at, from, best), at - from, false};
+            others++;
+        }
+        p = finder.chain[from & (window - 1)];
+    }
+    return count;
+}
+
+// The lengths tried for a match of at most longest bytes: each up to dense_lengths, then the last
+// few; one at its longest when it is long_match or longer.
+u32 next_length(u32 n, u32 longest)
+{
+    if (longest >= long_match)
+        return n < longest ? longest : n + 1;
+    return n < dense_lengths || n + 8 >= longest ? n + 1 : longest - 8;
+}
+
+// Parses the positions from start to end (which is start's first way) and appends the blocks
+// of the cheapest way to end; the first of them may go on a literal run from before start.
+void parse_segment(const unsigned char* data, const Effort& effort, u32 start, u32 end, std::vector<Arrival>& arrivals,
+                   MatchFinder& finder, std::vector<Block>& blocks)
+{
+    const unsigned ways = effort.ways;
+    const u32 span = end - start;
+    const Arrival seed = arrivals.front();  // put there by the caller
+    std::fill(arrivals.begin(), arrivals.begin() + (span + 1) * std::size_t{ways}, Arrival{});
+    arrivals.front() = seed;
+    Arrival* const at_start = arrivals.data() - static_cast<std::size_t>(start) * ways;
+    Match found[deepest];
+    u32 skip_to = start;
+    for (u32 i = start; i < end; i++) {
+        Arrival* const here = at_start + static_cast<std::size_t>(i) * ways;
+        if (i < skip_to || here[0].cost == std::numeric_limits<u32>::max())
+            continue;
+        const u32 limit = end - i;
+        u32 longest = 0;
+        for (unsigned k = 0; k < ways && here[k].cost != std::numeric_limits<u32>::max(); k++) {
+            const Arrival& a = here[k];
+            const auto slot = static_cast<std::uint8_t>(k);
+            if (a.kind != literals) {
+                offer(here + ways, ways, {a.cost + 10, i, 1, a.offset, slot, literals});
+                continue;
+            }
+            offer(here + ways, ways,
+                  {a.cost + 8 + gamma_bits(a.run + 1) - gamma_bits(a.run), a.from, a.run + 1, a.offset, a.from_slot,
+                   literals});
+            if (a.offset > i)
+                continue;
+            const u32 repeat = match_length(data, i, i - a.offset, limit);
+            longest = std::max(longest, repeat);
+            for (u32 n = 1; n <= repeat; n = next_length(n, repeat))
+                offer(here + static_cast<std::size_t>(n) * ways, ways,
+                      {a.cost + 1 + gamma_bits(n), i, 0, a.offset, slot, last_offset_match});
+        }
+        // The stream starts with literals; a new offset may follow anything after that.
+        const unsigned matches = i == 0 || limit < 2 ? 0 : find_matches(finder, effort, data, i, limit, found);
+        u32 shorter = 1;
+        for (unsigned m = 0; m < matches; m++) {
+            const Match& match = found[m];
+            const u32 base = here[0].cost + 1 + offset_bits(match.offset);
+            const auto offset = static_cast<std::uint16_t>(match.offset);
+            longest = std::max(longest, match.length);
+            // Each length from the nearest offset that gives it; another offset only at its longest.
+            for (u32 n = match.longer ? shorter + 1 : match.length; n <= match.length; n = next_length(n, match.length))
+                offer(here + static_cast<std::size_t>(n) * ways, ways,
+                      {base + gamma_bits(n - 1), i, 0, offset, 0, new_offset_match});
+            if (match.longer)
+                shorter = match.length;
+        }
+        if (longest >= long_match)
+            skip_to = i + longest;
+    }
+
+    const std::size_t first = blocks.size();
+    u32 pos = end;
+    unsigned slot = 0;
+    while (pos > start) {
+        const Arrival& a = at_start[static_cast<std::size_t>(pos) * ways + slot];
+        blocks.push_back({static_cast<Kind>(a.kind), a.from, pos - a.from, a.offset});
+        if (a.from < start)
+            break;
+        pos = a.from;
+        slot = a.from_slot;
+    }
+    std::reverse(blocks.begin() + static_cast<std::ptrdiff_t>(first), blocks.end());
+    // The next segment's seed: the way chosen to reach end, its cost counted from there.
+    Arrival next = at_start[static_cast<std::size_t>(end) * ways];
+    next.cost = 0;
+    arrivals.front() = next;
+}
+
+// Control bits go into bytes taken from the stream where the first of their eight is written, so
+// that a decoder reading bits and bytes from one position meets each where it needs it.
+struct BitWriter {
+    std::vector<unsigned char>& out;
+    std::size_t control = 0;
+    unsigned mask = 0;  // the next bit of the control byte; 0: a new byte is needed
+
+    void bit(unsigned value)
+    {
+        if (mask == 0) {
+            control = out.size();
+            out.push_back(0);
+            mask = 0x80;
+        }
+        if (value != 0)
+            out[control] = static_cast<unsigned char>(out[control] | mask);
+        mask >>= 1;
+    }
+
+    // Interlaced Elias gamma: a 0 and each digit after the leading 1, then a 1; digits inverted
+    // by invert; without its first control bit when the caller put that in an offset's byte.
+    void number(u32 value, unsigned invert = 0, bool first_bit_written = false)
+    {
+        for (int k = std::bit_width(value) - 2; k >= 0; k--) {
+            if (!first_bit_written)
+                bit(0);
+            first_bit_written = false;
+            bit(((value >> k) & 1) ^ invert);
+        }
+        if (!first_bit_written)
+            bit(1);
+    }
+};
+
+void write_block(BitWriter& writer, const unsigned char* data, const Block& block, bool first)
+{
+    switch (block.kind) {
+    case literals:
+        if (!first)
+            writer.bit(0);
+        writer.number(block.length);
+        writer.out.insert(writer.out.end(), data + block.start, data + block.start + block.length);
+        break;
+    case last_offset_match:
+        writer.bit(0);
+        writer.number(block.length);
+        break;
+    case new_offset_match:
+        writer.bit(1);
+        writer.number(((block.offset - 1) >> 7) + 1, 1);
+        writer.out.push_back(
+            static_cast<unsigned char>((127 - ((block.offset - 1) & 127)) << 1 | (block.length - 1 == 1 ? 1 : 0)));
+        writer.number(block.length - 1, 0, true);
+        break;
+    }
+}
+
+}  // namespace
+
+std::vector<unsigned char> pack_zx0(const unsigned char* data, std::size_t length)
+{
+    std::vector<unsigned char> out;
+    out.reserve(length + length / 8 + 16);
+    BitWriter writer{out};
+    MatchFinder finder;
+    const Effort& effort = length <= thorough_length ? thorough : quick;
+    std::vector<Arrival> arrivals((std::min<std::size_t>(length, segment_length) + 1) * effort.ways);
+    // Before the first byte: as after a match, so that literals come first, and the offset 1.
+    arrivals.front() = {0, 0, 0, 1, 0, new_offset_match};
+    std::vector<Block> blocks;
+    bool first = true;
+    const auto n = static_cast<u32>(length);
+    for (u32 start = 0; start < n;) {
+        const u32 end = std::min<u32>(n, start + segment_length);
+        const std::size_t held = blocks.size();  // the last block of the segment before, or none
+        parse_segment(data, effort, start, end, arrivals, finder, blocks);
+        // A run of literals across the segments' edge is one block, which the segment's first is.
+        if (held == 1 && blocks[1].start < start)
+            blocks.erase(blocks.begin());
+        for (std::size_t k = 0; k + 1 < blocks.size(); k++, first = false)
+            write_block(writer, data, blocks[k], first);
+        blocks.erase(blocks.begin(), blocks.end() - 1);
+        start = end;
+    }
+    write_block(writer, data, blocks.back(), first);
+    writer.bit(1);
+    writer.number(256, 1);
+    return out;
+}

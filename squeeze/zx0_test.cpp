@@ -1,0 +1,179 @@
+// The packer against the format's own rules: streams worked out by hand, byte for byte; every
+// stream unpacked by the tests' own decoder; and that decoder and the exact optimum checked on
+// cases of their own, the optimum against a plain search of every parse.
+#include "kit_test.hpp"
+#include "zx0.hpp"
+#include "zx0_reference.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <tuple>
+
+namespace {
+
+Bytes bytes_of(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes pack(const Bytes& data)
+{
+    return pack_zx0(data.data(), data.size());
+}
+
+TEST(ZX0, StreamsWorkedOutByHand)
+{
+    struct Case {
+        const char* input;
+        Bytes stream;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a", {
+            0xD5,  // 1: literals, 1 of them; 1: a new offset follows; 0 1 0 1 0 1: the end's first three pairs
+            0x61,  // 'a'
+            0x55,  // 0 1 0 1 0 1 0 1: four more pairs of the end (256, its digits inverted)
+            0x60,  // 0 1: the last pair; 1: the end's last control bit
+        }},
+        {"aaaa", {
+            0x9D,  // 1: 1 literal; 0: a match with the last offset (1 at the start); 0 1 1: 3 long;
+                   // 1: a new offset; 0 1: the end's first pair
+            0x61,  // 'a'
+            0x55,  // four pairs of the end
+            0x56,  // three pairs; 1
+        }},
+        {"abab", {
+            0x3D,  // 0 0 1: 2 literals; 1: a new offset; 1: its high part 1; then, after the offset's
+                   // byte, 1: a new offset again; 0 1: the end's first pair
+            0x61, 0x62,  // 'a' 'b'
+            0xFD,  // (127 - 1) << 1: offset 2; 1: the length's first control bit: 1, so 1 + 1 bytes
+            0x55,  // four pairs of the end
+            0x56,  // three pairs; 1
+        }},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        EXPECT_EQ(pack(bytes_of(c.input)), c.stream) << c.input;
+        EXPECT_EQ(reference_unzx0(c.stream).bytes, bytes_of(c.input)) << c.input;
+    }
+}
+
+// The decoder names what is wrong with a stream: a decoder that took any of these would not be
+// checking the packer.
+TEST(ZX0, TheTestsDecoderRefusesBrokenStreams)
+{
+    const Bytes a = {0xD5, 0x61, 0x55, 0x60};
+    struct Case {
+        const char* what;
+        Bytes stream;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"nothing", {}, "the stream ends inside a block"},
+        {"cut before its end marker", Bytes(a.begin(), a.end() - 1), "the stream ends inside a block"},
+        {"a byte after its end marker", {0xD5, 0x61, 0x55, 0x60, 0x00}, "bytes after the end marker"},
+        // 1 literal 'a', then a new offset: high part 1, byte 0xFD: offset 2, with 1 byte out.
+        {"an offset past the start", {0xF5, 0x61, 0xFD, 0x55, 0x58}, "a match from before the start"},
+        // After 1 literal, a new offset whose high part is 257: seven pairs 0 1, then 0 0 and 1.
+        {"a high part past 256", {0xD5, 0x61, 0x55, 0x20}, "an offset past 32640"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reference_unzx0(c.stream).error, c.error) << c.what;
+    EXPECT_EQ(reference_unzx0(a).error, "");
+}
+
+// A plain search over every parse the format allows, for a few dozen bytes: the fewest bits from
+// each state (the position, the last offset, whether a match ended there) to the end.
+std::int64_t fewest_bits_by_search(const Bytes& d)
+{
+    const auto gamma = [](std::size_t v) { return 2 * static_cast<std::int64_t>(std::bit_width(v)) - 1; };
+    std::map<std::tuple<std::size_t, std::size_t, bool>, std::int64_t> known;
+    std::function<std::int64_t(std::size_t, std::size_t, bool)> from = [&](std::size_t p, std::size_t o,
+                                                                           bool after_match) -> std::int64_t {
+        if (p == d.size())
+            return 1 + 17;  // a new offset's bit, the end marker
+        const auto key = std::make_tuple(p, o, after_match);
+        if (const auto it = known.find(key); it != known.end())
+            return it->second;
+        std::int64_t best = std::int64_t{1} << 40;
+        if (after_match)
+            for (std::size_t n = 1; p + n <= d.size(); n++)
+                best = std::min(best, 1 + gamma(n) + 8 * static_cast<std::int64_t>(n) + from(p + n, o, false));
+        if (!after_match && o <= p)
+            for (std::size_t n = 1; p + n <= d.size() && d[p + n - 1] == d[p + n - 1 - o]; n++)
+                best = std::min(best, 1 + gamma(n) + from(p + n, o, true));
+        for (std::size_t offset = 1; p > 0 && offset <= p; offset++)
+            for (std::size_t n = 1; p + n <= d.size() && d[p + n - 1] == d[p + n - 1 - offset]; n++)
+                if (n >= 2)
+                    best = std::min(best,
+                                    1 + gamma(((offset - 1) >> 7) + 1) + 7 + gamma(n - 1) + from(p + n, offset, true));
+        return known[key] = best;
+    };
+    return from(0, 1, true) - 1;  // the first block has no bit before it
+}
+
+// On a few hundred short inputs of few letters, where repeats of every kind abound: the exact
+// programme finds what the search finds, and the packer's stream is as short as the optimum.
+TEST(ZX0, OnShortInputsTheOptimumIsThePlainSearchsAndThePackerReachesIt)
+{
+    std::mt19937 generator(26);
+    std::size_t compared = 0;
+    for (int k = 0; k < 400; k++) {
+        Bytes d(1 + generator() % 36);
+        const unsigned letters = 1 + generator() % 3;
+        for (auto& byte : d)
+            byte = static_cast<unsigned char>('a' + generator() % letters);
+        const std::int64_t bits = optimal_zx0_bits(d.data(), d.size());
+        ASSERT_EQ(bits, fewest_bits_by_search(d)) << std::string(d.begin(), d.end());
+        const Bytes stream = pack(d);
+        EXPECT_EQ(stream.size(), static_cast<std::size_t>((bits + 7) / 8)) << std::string(d.begin(), d.end());
+        EXPECT_EQ(reference_unzx0(stream).bytes, d);
+        compared++;
+    }
+    EXPECT_EQ(compared, 400u);
+}
+
+// Inputs of every kind, each packed and unpacked by the tests' decoder: every length up to 300,
+// runs past the 16 bits a 68000 count holds, inputs across the packer's segments, random bytes.
+TEST(ZX0, EveryInputComesBackExactly)
+{
+    std::vector<std::pair<std::string, Bytes>> inputs;
+    std::mt19937 generator(7);
+    for (std::size_t n = 1; n <= 300; n++) {
+        Bytes text(n);
+        for (auto& byte : text)
+            byte = static_cast<unsigned char>("zx0 "[generator() % 4]);
+        inputs.emplace_back(std::to_string(n) + " letters", text);
+        inputs.emplace_back(std::to_string(n) + " random", random_bytes(n, static_cast<std::uint32_t>(n)));
+    }
+    inputs.emplace_back("70,000 zeros", Bytes(70000, 0));
+    inputs.emplace_back("70,000 random", random_bytes(70000, 1));
+    Bytes pairs = {'a', 'b'};
+    while (pairs.size() < 140000)
+        pairs.insert(pairs.end(), {'a', 'b'});
+    inputs.emplace_back("ab 70,000 times", pairs);
+    // Across segments: tiles of 64 bytes drawn from a few, with noise, 600 KB.
+    Bytes tiles;
+    const Bytes set = random_bytes(64 * 8, 2);
+    while (tiles.size() < 600000) {
+        const std::size_t t = generator() % 8;
+        tiles.insert(tiles.end(), set.begin() + 64 * t, set.begin() + 64 * t + 64);
+        tiles[tiles.size() - 1 - generator() % 64] = static_cast<unsigned char>(generator());
+    }
+    inputs.emplace_back("600 KB of tiles", tiles);
+    for (const char* name : {"face.bin", "room.bin", "hello.txt", "ship.png"})
+        inputs.emplace_back(name, read_file(std::string(EXAMPLES_DIR) + "/" + name));
+    for (const auto& [what, data] : inputs) {
+        const ZX0Unpacked unpacked = reference_unzx0(pack(data), data.size());
+        ASSERT_EQ(unpacked.error, "") << what;
+        ASSERT_EQ(unpacked.bytes, data) << what;
+    }
+    EXPECT_EQ(inputs.size(), 608u);
+}
+
+}  // namespace
