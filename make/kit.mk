@@ -12,6 +12,8 @@ endif
 
 # The including Makefile's first target stays its default goal.
 kit_default_goal := $(.DEFAULT_GOAL)
+# This file's folder, while make reads it.
+kit_dir := $(dir $(lastword $(MAKEFILE_LIST)))
 
 # A file name as one word for the shell, whatever it holds: spaces, quotes, $ or *.
 kit_quote = '$(subst ','\'',$(1))'
@@ -24,6 +26,11 @@ PELBRIX ?= $(call kit_program,pelbrix)
 TESSOR ?= $(call kit_program,tessor)
 GENERATE ?= $(call kit_program,generate)
 GRAYPNG ?= $(call kit_program,graypng)
+SQUEEZE ?= $(call kit_program,squeeze)
+
+# The folder of unzx0.s and unzx0.h, the 68000 routine that unpacks FILE.zx0 and its C header:
+# kit.mk's own where it is installed, squeeze/ beside it in the kit's source tree.
+KIT_UNZX0_DIR ?= $(patsubst %/,%,$(dir $(firstword $(wildcard $(kit_dir)unzx0.s $(kit_dir)../squeeze/unzx0.s))))
 
 # graypng's plane order (light or dark) and a level's map entries: 1 or 2 bytes, from a base.
 KIT_PLANE1 ?= light
@@ -73,6 +80,11 @@ KIT_RECORD ?=
 	    $(call kit_quote,$<) $(call kit_quote,$@)
 %.dc.c: %
 	$(GENERATE) --c $(if $(KIT_RECORD),--record=$(KIT_RECORD)) $(call kit_quote,$<) $(call kit_quote,$@)
+
+# Any file packed as a ZX0 stream, for unzx0 to unpack on the calculator: FILE.zx0 (and so
+# FILE.zx0.dc.s, the stream as data).
+%.zx0: %
+	$(SQUEEZE) $(call kit_quote,$<) $(call kit_quote,$@)
 
 # Any file as a link file for each calculator: FILE.92s, FILE.89s, FILE.9xs, FILE.v2s.
 %.92s: %

@@ -46,9 +46,14 @@ std::map<std::string, Bytes> files_of(const TempDir& dir)
     return files;
 }
 
-const std::vector<std::string> data_files = {"ship.spr",        "coin.spr",        "ship.sprites.bin",
-                                             "room.screen.til", "room.screen.map", "world.level.til",
-                                             "world.level.map", "speeds.dat"};
+const std::vector<std::string> data_files = {"ship.spr",
+                                             "coin.spr",
+                                             "ship.sprites.bin",
+                                             "room.screen.til",
+                                             "room.screen.map",
+                                             "world.level.til.zx0",
+                                             "world.level.map.zx0",
+                                             "speeds.dat"};
 
 TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
 {
@@ -71,6 +76,8 @@ TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
         {"tessor", {"--map", "room.screen.map", "room.screen.bin", "room.screen.til"}},
         {"graypng", {"level", "--tiles-from=room.screen.til", "world.level.png", "world.level.til", "world.level.map"}},
         {"graypng", {"sprites", "--plane1=light", "--frame=32x24", "--mask", "ship.sprites.png", "ship.sprites.bin"}},
+        {"squeeze", {"world.level.til", "world.level.til.zx0"}},
+        {"squeeze", {"world.level.map", "world.level.map.zx0"}},
         {"varpak", {"speeds.dat", "speeds.dat.89s"}},
     };
     for (const std::string& data : data_files) {
@@ -87,11 +94,15 @@ TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
         ASSERT_EQ(run_native(std::string(KIT_BIN) + "/" + step.program, step.args, there).status, 0) << step.args[0];
     ASSERT_EQ(run_native("m68k-linux-gnu-as", {"--fatal-warnings", "-o", "game.o", "game.s"}, there).status, 0);
     ASSERT_EQ(run_native("m68k-linux-gnu-gcc",
-                         {"-mcpu=68000", "-O2", "-ffreestanding", "-Wall", "-Wextra", "-Werror", "-pedantic", "-c",
-                          "-o", "draw.o", "draw.c"},
+                         {"-mcpu=68000", "-O2", "-ffreestanding", "-Wall", "-Wextra", "-Werror", "-pedantic",
+                          "-I" SQUEEZE_DIR, "-c", "-o", "draw.o", "draw.c"},
                          there)
                   .status,
               0);
+    ASSERT_EQ(
+        run_native("m68k-linux-gnu-as", {"--fatal-warnings", "-m68000", "-o", "unzx0.o", SQUEEZE_DIR "/unzx0.s"}, there)
+            .status,
+        0);
     EXPECT_EQ(files_of(built), files_of(by_hand));
 }
 

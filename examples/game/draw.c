@@ -1,12 +1,23 @@
-/* The sample game's drawing, for the 68000 (m68k-linux-gnu-gcc -mcpu=68000): a screen of 16 x 16
-   tiles from a map, and masked sprite frames over it, into two 240 x 128 planes of 30-byte rows.
-   The tiles are read and the planes written a word at a time at even addresses; a sprite, which
-   may stand at any x, a byte at a time. They call nothing: the 68000 multiplies only 16 bits. */
+/* The sample game's drawing, for the 68000 (m68k-linux-gnu-gcc -mcpu=68000): the level's tiles
+   and map unpacked by the kit's unzx0, a screen of 16 x 16 tiles from the map, and masked sprite
+   frames over it, into two 240 x 128 planes of 30-byte rows. The tiles are read and the planes
+   written a word at a time at even addresses; a sprite, which may stand at any x, a byte at a
+   time. They call nothing else: the 68000 multiplies only 16 bits. */
+
+#include "unzx0.h"
 
 #define ROW_BYTES 30
 #define ROW_WORDS 15
 #define TILES_ACROSS 15
 #define TILES_DOWN 8
+
+/* The level's tile set and map, packed by squeeze, unpacked into tiles (an even address) and map.
+   Returns the map's length. */
+unsigned long unpack_level(const void *packed_tiles, const void *packed_map, void *tiles, unsigned char *map)
+{
+    unzx0(packed_tiles, tiles);
+    return (unsigned long)((unsigned char *)unzx0(packed_map, map) - map);
+}
 
 /* The screen whose left edge is column first of a map of map_columns one-byte entries a row: each
    place the tile its entry names, each tile 16 rows of plane 2's word and plane 1's. */

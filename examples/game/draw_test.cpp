@@ -1,6 +1,7 @@
-// The sample game's drawing routines (draw.c), built for the 68000 and run in the emulated one:
-// every sprite layout at any x over any background, and the level's first screen with the ship
-// over it, each against a model built here from the pictures, not from the kit's code.
+// The sample game's routines (draw.c, with the kit's unzx0), built for the 68000 and run in the
+// emulated one: every sprite layout at any x over any background, and the level unpacked and its
+// first screen drawn with the ship over it, each against a model built here from the pictures,
+// not from the kit's code.
 #include "kit_test.hpp"
 #include "m68k.hpp"
 #include "test_pictures.hpp"
@@ -14,10 +15,12 @@
 namespace {
 
 constexpr std::uint32_t code_address = 0x1000, frame_address = 0x10000, plane1_address = 0x20000,
-                        plane2_address = 0x21000, tiles_address = 0x30000, map_address = 0x80000;
+                        plane2_address = 0x21000, tiles_address = 0x30000, map_address = 0x80000,
+                        packed_address = 0xC0001;  // odd: unzx0 reads its stream a byte at a time
 constexpr std::size_t plane_size = 30 * 128;
 
-// draw.c as the 68000 runs it: its bytes at code_address, and where each routine starts.
+// draw.c and unzx0.s as the 68000 runs them: their bytes at code_address, and where each routine
+// starts.
 struct Routines {
     Bytes code;
     std::map<std::string, std::uint32_t> at;
@@ -30,10 +33,13 @@ const Routines& routines()
         TempDir dir;
         const auto compiled =
             run_native(M68K_GCC, {"-mcpu=68000", "-O2", "-ffreestanding", "-Wall", "-Wextra", "-Werror", "-pedantic",
-                                  "-c", "-o", dir / "draw.o", GAME_DIR "/draw.c"});
+                                  "-I" SQUEEZE_DIR, "-c", "-o", dir / "draw.o", GAME_DIR "/draw.c"});
         EXPECT_EQ(compiled.status, 0) << compiled.err;
-        const auto linked =
-            run_native(M68K_LD, {"-Ttext=0x1000", "-e", "draw_screen", "-o", dir / "draw.elf", dir / "draw.o"});
+        const auto assembled =
+            run_native(M68K_AS, {"--fatal-warnings", "-m68000", "-o", dir / "unzx0.o", SQUEEZE_DIR "/unzx0.s"});
+        EXPECT_EQ(assembled.status, 0) << assembled.err;
+        const auto linked = run_native(
+            M68K_LD, {"-Ttext=0x1000", "-e", "draw_screen", "-o", dir / "draw.elf", dir / "draw.o", dir / "unzx0.o"});
         EXPECT_EQ(linked.status, 0) << linked.err;
         EXPECT_EQ(run_native(M68K_OBJCOPY, {"-O", "binary", "-j", ".text", dir / "draw.elf", dir / "draw.bin"}).status,
                   0);
@@ -127,9 +133,9 @@ TEST(Game68000, EverySpriteLayoutAtAnyX)
     EXPECT_EQ(draws, 63u);
 }
 
-// The sample built by kit.mk; the level's first screen drawn from its tiles and map, then the
-// ship's second frame over it, as the game draws them. The model: graypng screen's picture of the
-// level, its first 240 columns, with the sheet's frame put in where it is not transparent.
+// The sample built by kit.mk; the level's tiles and map unpacked from their streams, its first
+// screen drawn from them, then the ship's second frame over it, as the game draws them. The model: graypng screen's
+// picture of the level, its first 240 columns, with the sheet's frame put in where it is not transparent.
 TEST(Game68000, TheLevelsFirstScreenWithTheShipOverIt)
 {
     TempDir dir;
@@ -140,12 +146,23 @@ TEST(Game68000, TheLevelsFirstScreenWithTheShipOverIt)
                                                  std::string("KIT_BIN=") + KIT_BIN, "--no-print-directory"});
     ASSERT_EQ(made.status, 0) << made.out << made.err;
     const unsigned map_columns = 960 / 16, x = 101, y = 50;
+    const Bytes packed_tiles = read_file(dir / "world.level.til.zx0"), tiles = read_file(dir / "world.level.til");
+    const Bytes packed_map = read_file(dir / "world.level.map.zx0"), map = read_file(dir / "world.level.map");
+    ASSERT_LT(packed_tiles.size() + packed_map.size(), (tiles.size() + map.size()) / 2);
     Bytes memory;
-    put_bytes(memory, tiles_address, read_file(dir / "world.level.til"));
-    put_bytes(memory, map_address, read_file(dir / "world.level.map"));
+    const auto packed_map_address = static_cast<std::uint32_t>(packed_address + packed_tiles.size());
+    put_bytes(memory, packed_address, packed_tiles);
+    put_bytes(memory, packed_map_address, packed_map);
     put_bytes(memory, frame_address, read_file(dir / "ship.sprites.bin"));
-    const M68kRun screen =
-        call(memory, "draw_screen", {tiles_address, map_address, map_columns, 0, plane1_address, plane2_address});
+    const M68kRun unpacked =
+        call(memory, "unpack_level", {packed_address, packed_map_address, tiles_address, map_address});
+    ASSERT_EQ(unpacked.fault, "");
+    EXPECT_EQ(unpacked.d[0], map.size());
+    EXPECT_EQ(Bytes(unpacked.memory.begin() + tiles_address, unpacked.memory.begin() + tiles_address + tiles.size()),
+              tiles);
+    EXPECT_EQ(Bytes(unpacked.memory.begin() + map_address, unpacked.memory.begin() + map_address + map.size()), map);
+    const M68kRun screen = call(unpacked.memory, "draw_screen",
+                                {tiles_address, map_address, map_columns, 0, plane1_address, plane2_address});
     ASSERT_EQ(screen.fault, "");
     const M68kRun drawn =
         call(screen.memory, "draw_sprite", {frame_address + 288, 32, 24, 0, x, y, plane1_address, plane2_address});
@@ -171,7 +188,8 @@ TEST(Game68000, TheLevelsFirstScreenWithTheShipOverIt)
     const Bytes emulated2(drawn.memory.begin() + plane2_address, drawn.memory.begin() + plane2_address + plane_size);
     EXPECT_EQ(emulated1, plane1);
     EXPECT_EQ(emulated2, plane2);
-    std::printf("the screen took %llu instructions, the ship %llu\n",
+    std::printf("unpacking took %llu instructions, the screen %llu, the ship %llu\n",
+                static_cast<unsigned long long>(unpacked.instructions),
                 static_cast<unsigned long long>(screen.instructions),
                 static_cast<unsigned long long>(drawn.instructions));
 
