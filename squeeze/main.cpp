@@ -1,9 +1,11 @@
 // squeeze: packs a file as a ZX0 stream (version 2), for a 68000 program to unpack with unzx0.
 // Silent on success; each error is one line on standard error. The whole input is read and packed
 // before the output is created.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,15 +38,26 @@ static void report_out_of_memory()
 }
 
 // The whole input, up to one byte past the most squeeze takes; the system's reason it cannot be
-// read, or empty.
+// read, or empty. The buffer grows with what is read (at once to a regular file's length), so that
+// a small input takes little memory.
 static std::string read_input(const char* path, std::vector<unsigned char>& data)
 {
     std::FILE* in = open_file(path, "rb");
     if (in == nullptr)
         return std::strerror(errno);
-    data.resize(max_squeeze_input + 1);
+    std::error_code ignored;
+    const std::filesystem::path file = file_path(path);
+    std::size_t step = 1 << 16;
+    if (std::filesystem::is_regular_file(file, ignored))
+        step = std::max<std::size_t>(
+            step, std::min<std::size_t>(std::filesystem::file_size(file, ignored), max_squeeze_input) + 1);
     errno = 0;
-    data.resize(std::fread(data.data(), 1, data.size(), in));
+    for (std::size_t got = 1; got != 0 && data.size() <= max_squeeze_input; step *= 2) {
+        const std::size_t at = data.size();
+        data.resize(std::min(at + step, max_squeeze_input + 1));
+        got = std::fread(data.data() + at, 1, data.size() - at, in);
+        data.resize(at + got);
+    }
     const int error = std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
     std::fclose(in);
     return error != 0 ? std::strerror(error) : "";

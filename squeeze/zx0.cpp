@@ -36,10 +36,11 @@ struct Block {
 // match finder looks, and how many offsets besides the nearest for each length it gives.
 struct Effort {
     unsigned ways, chain_depth, other_offsets;
+    bool chain_of_pairs;  // the chain links positions that start with the same two bytes, not three
 };
 // A thorough parse for an input up to thorough_length, a quick one past it.
 constexpr std::size_t thorough_length = 16384;
-constexpr Effort thorough{16, 1024, 1024}, quick{4, 32, 2};
+constexpr Effort thorough{16, 1024, 1024, true}, quick{3, 24, 2, false};
 constexpr unsigned deepest = thorough.chain_depth;
 
 // At most this many positions are parsed at a time.
@@ -48,7 +49,7 @@ constexpr u32 segment_length = 1u << 17;
 // shorter choice could save are nothing beside it, and a long run would cost its length squared.
 constexpr u32 long_match = 512;
 // Past this, a match is tried at its longest lengths only.
-constexpr u32 dense_lengths = 32;
+constexpr u32 dense_lengths = 16;
 constexpr u32 window = 1u << 15;  // a power of two past the farthest offset
 static_assert(window >= zx0_max_offset);
 
@@ -63,37 +64,42 @@ constexpr u32 offset_bits(u32 offset)
     return gamma_bits(((offset - 1) >> 7) + 1) + 7;
 }
 
-// Keeps the arrival among a position's ways if it is one of the cheapest; of two with the same
-// state (the same kind of block before, the same offset), the cheaper.
+// The state an arrival leaves: whether literals ended it, and the offset a match may repeat.
+u32 state_of(const Arrival& way)
+{
+    return static_cast<u32>(way.offset) << 1 | (way.kind == literals ? 1 : 0);
+}
+
+// Keeps the arrival among a position's ways (sorted by cost) if it is one of the cheapest; of two
+// with the same state, the cheaper.
 void offer(Arrival* slots, unsigned ways, const Arrival& way)
 {
     if (way.cost >= slots[ways - 1].cost)
         return;  // no cheaper than any way kept, the one of the same state among them
-    const bool literal = way.kind == literals;
-    unsigned same = ways;
-    for (unsigned k = 0; k < ways && slots[k].cost != std::numeric_limits<u32>::max(); k++)
-        if ((slots[k].kind == literals) == literal && slots[k].offset == way.offset) {
-            if (slots[k].cost <= way.cost)
-                return;
-            same = k;
-            break;
-        }
+    const u32 state = state_of(way);
     unsigned at = 0;
-    while (slots[at].cost <= way.cost)
-        at++;
-    // Move the dearer ones down one place, over the replaced way or off the end.
-    for (unsigned k = std::min(same, ways - 1); k > at; k--)
+    for (; slots[at].cost <= way.cost; at++)
+        if (state_of(slots[at]) == state)
+            return;
+    // The dearer ones move down one place, over the way of the same state or off the end.
+    unsigned last = at;
+    while (last < ways - 1 && state_of(slots[last]) != state)
+        last++;
+    for (unsigned k = last; k > at; k--)
         slots[k] = slots[k - 1];
     slots[at] = way;
 }
 
 // The matches found at a position: for each length, the nearest offset that gives it, and a few
 // other offsets besides, each with its own longest length (a farther offset may be worth taking
-// for a match with the last offset that it makes possible later).
+// for a match with the last offset that it makes possible later). The nearest pair of bytes is
+// looked up directly; longer matches along a chain of the positions whose next three bytes hash
+// alike (or, for a thorough search, that start with the same two bytes).
 struct MatchFinder {
-    std::vector<std::int32_t> head = std::vector<std::int32_t>(1 << 16, -1);  // by the first two bytes
+    std::vector<std::int32_t> last_pair = std::vector<std::int32_t>(1 << 16, -1);
+    std::vector<std::int32_t> head = std::vector<std::int32_t>(1 << 16, -1);
     std::vector<std::int32_t> chain = std::vector<std::int32_t>(window, -1);  // the position before
-    u32 inserted = 0;  // the positions below this are in the chains
+    u32 inserted = 0;  // the positions below this are in the tables
 };
 
 struct Match {
@@ -104,6 +110,11 @@ struct Match {
 u32 pair_key(const unsigned char* p)
 {
     return static_cast<u32>(p[0]) << 8 | p[1];
+}
+
+u32 triple_key(const unsigned char* p)
+{
+    return ((static_cast<u32>(p[0]) << 16 | static_cast<u32>(p[1]) << 8 | p[2]) * 2654435761u) >> 16;
 }
 
 u32 match_length(const unsigned char* data, u32 at, u32 from, u32 limit)
@@ -117,21 +128,36 @@ u32 match_length(const unsigned char* data, u32 at, u32 from, u32 limit)
     return n;
 }
 
-// The matches at position at, no longer than limit (at least 2), into found; how many.
-unsigned find_matches(MatchFinder& finder, const Effort& effort, const unsigned char* data, u32 at, u32 limit,
-                      Match* found)
+// The matches at position at of data (length bytes), no longer than limit (at least 2), into
+// found; how many.
+unsigned find_matches(MatchFinder& finder, const Effort& effort, const unsigned char* data, std::size_t length, u32 at,
+                      u32 limit, Match* found)
 {
     for (; finder.inserted < at; finder.inserted++) {
-        const u32 key = pair_key(data + finder.inserted);
-        finder.chain[finder.inserted & (window - 1)] = finder.head[key];
-        finder.head[key] = static_cast<std::int32_t>(finder.inserted);
+        const u32 p = finder.inserted;
+        finder.last_pair[pair_key(data + p)] = static_cast<std::int32_t>(p);
+        if (p + 2 < length) {
+            const u32 key = effort.chain_of_pairs ? pair_key(data + p) : triple_key(data + p);
+            finder.chain[p & (window - 1)] = finder.head[key];
+            finder.head[key] = static_cast<std::int32_t>(p);
+        }
     }
     unsigned count = 0, others = 0;
     u32 best = 1;
-    std::int32_t p = finder.head[pair_key(data + at)];
+    if (const std::int32_t pair = finder.last_pair[pair_key(data + at)];
+        pair >= 0 && at - static_cast<u32>(pair) <= zx0_max_offset) {
+        best = match_length(data, at, static_cast<u32>(pair), limit);
+        found[count++] = {best, at - static_cast<u32>(pair), true};
+    }
+    if (limit < 3 || best == limit || best >= long_match)
+        return count;
+    std::int32_t p = finder.head[effort.chain_of_pairs ? pair_key(data + at) : triple_key(data + at)];
     for (unsigned depth = 0; depth < effort.chain_depth && p >= 0 && at - static_cast<u32>(p) <= zx0_max_offset;
          depth++) {
         const u32 from = static_cast<u32>(p);
+        p = finder.chain[from & (window - 1)];
+        if (at - from == found[0].offset)
+            continue;  // the nearest pair's
         if (data[from + best] == data[at + best]) {
             const u32 n = match_length(data, at, from, limit);
             if (n > best) {
@@ -139,15 +165,16 @@ unsigned find_matches(MatchFinder& finder, const Effort& effort, const unsigned 
                 found[count++] = {n, at - from, true};
                 if (n == limit || n >= long_match)
                     break;
-            } else if (others < effort.other_offsets) {
+            } else if (others < effort.other_offsets && n >= 2) {
                 found[count++] = {n, at - from, false};
                 others++;
             }
         } else if (others < effort.other_offsets) {
-            found[count++] = {match_length(data, at, from, best), at - from, false};
-            others++;
+            if (const u32 n = match_length(data, at, from, best); n >= 2) {
+                found[count++] = {n, at - from, false};
+                others++;
+            }
         }
-        p = finder.chain[from & (window - 1)];
     }
     return count;
 }
@@ -163,8 +190,8 @@ u32 next_length(u32 n, u32 longest)
 
 // Parses the positions from start to end (which is start's first way) and appends the blocks
 // of the cheapest way to end; the first of them may go on a literal run from before start.
-void parse_segment(const unsigned char* data, const Effort& effort, u32 start, u32 end, std::vector<Arrival>& arrivals,
-                   MatchFinder& finder, std::vector<Block>& blocks)
+void parse_segment(const unsigned char* data, std::size_t length, const Effort& effort, u32 start, u32 end,
+                   std::vector<Arrival>& arrivals, MatchFinder& finder, std::vector<Block>& blocks)
 {
     const unsigned ways = effort.ways;
     const u32 span = end - start;
@@ -172,7 +199,7 @@ void parse_segment(const unsigned char* data, const Effort& effort, u32 start, u
     std::fill(arrivals.begin(), arrivals.begin() + (span + 1) * std::size_t{ways}, Arrival{});
     arrivals.front() = seed;
     Arrival* const at_start = arrivals.data() - static_cast<std::size_t>(start) * ways;
-    Match found[deepest];
+    Match found[deepest + 1];
     u32 skip_to = start;
     for (u32 i = start; i < end; i++) {
         Arrival* const here = at_start + static_cast<std::size_t>(i) * ways;
@@ -199,7 +226,7 @@ void parse_segment(const unsigned char* data, const Effort& effort, u32 start, u
                       {a.cost + 1 + gamma_bits(n), i, 0, a.offset, slot, last_offset_match});
         }
         // The stream starts with literals; a new offset may follow anything after that.
-        const unsigned matches = i == 0 || limit < 2 ? 0 : find_matches(finder, effort, data, i, limit, found);
+        const unsigned matches = i == 0 || limit < 2 ? 0 : find_matches(finder, effort, data, length, i, limit, found);
         u32 shorter = 1;
         for (unsigned m = 0; m < matches; m++) {
             const Match& match = found[m];
@@ -310,7 +337,7 @@ std::vector<unsigned char> pack_zx0(const unsigned char* data, std::size_t lengt
     for (u32 start = 0; start < n;) {
         const u32 end = std::min<u32>(n, start + segment_length);
         const std::size_t held = blocks.size();  // the last block of the segment before, or none
-        parse_segment(data, effort, start, end, arrivals, finder, blocks);
+        parse_segment(data, length, effort, start, end, arrivals, finder, blocks);
         // A run of literals across the segments' edge is one block, which the segment's first is.
         if (held == 1 && blocks[1].start < start)
             blocks.erase(blocks.begin());
