@@ -15,16 +15,28 @@ struct Strips {
     Plane1 plane1 = Plane1::light;
 };
 
-void put_shades(Strips& strips, unsigned y, unsigned x0, unsigned dx, const unsigned char* rgba)
+void put_shades(Strips& strips, unsigned y, unsigned x0, unsigned dx, const unsigned char* shades)
 {
     GrayscalePlanes& planes = strips.planes;
     const std::size_t row = static_cast<std::size_t>(y % planes.height) * planes.width;
-    Bytes& light = light_plane(planes, strips.plane1);
-    Bytes& dark = dark_plane(planes, strips.plane1);
-    for (unsigned x = x0; x < 8 * planes.width; x += dx) {
-        const unsigned char* p = rgba + 4 * static_cast<std::size_t>(x);
-        put_shade(light[row + x / 8], dark[row + x / 8], 0x80u >> (x % 8), shade_of(p[0], p[1], p[2], p[3]));
+    unsigned char* light = light_plane(planes, strips.plane1).data() + row;
+    unsigned char* dark = dark_plane(planes, strips.plane1).data() + row;
+    if (dx == 1) {
+        // A whole row: each plane byte made of its eight pixels' bits at once.
+        for (std::size_t b = 0; b < planes.width; b++) {
+            const unsigned char* s = shades + 8 * b;
+            unsigned light_bits = 0, dark_bits = 0;
+            for (unsigned k = 0; k < 8; k++) {
+                light_bits = light_bits << 1 | (s[k] & 1);
+                dark_bits = dark_bits << 1 | (s[k] >> 1);
+            }
+            light[b] = static_cast<unsigned char>(light_bits);
+            dark[b] = static_cast<unsigned char>(dark_bits);
+        }
+        return;
     }
+    for (unsigned x = x0; x < 8 * planes.width; x += dx)
+        put_shade(light[x / 8], dark[x / 8], 0x80u >> (x % 8), shades[x]);
 }
 
 struct LevelMaker {
@@ -106,13 +118,13 @@ Level make_level(std::FILE* in, const Bytes& first_tiles, bool has_first_tiles, 
         }
         return refusal;
     };
-    const auto take_row = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* rgba) {
-        put_shades(strips, y, x0, dx, rgba);
+    const auto take_row = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* shades) {
+        put_shades(strips, y, x0, dx, shades);
         if (!maker.interlaced && y % 16 == 15)
             cut_strip(maker, y - 15);
     };
     Level level;
-    level.refusal = decode_png_rows(in, check_size, take_row);
+    level.refusal = decode_png_shade_rows(in, check_size, take_row);
     if (!level.refusal.empty())
         return level;
     if (maker.interlaced)

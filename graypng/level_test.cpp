@@ -157,6 +157,74 @@ TEST(GraypngLevel, ScreenDrawsTheLevelBack)
     }
 }
 
+// A grey or palette PNG is decoded at its own depth, any other through 8-bit RGBA: every encoding
+// of one picture gives the same tiles and map, the same as the 8-bit RGB one.
+TEST(GraypngLevel, EveryEncodingGivesTheSameLevel)
+{
+    NEEDS_PEERS();
+    TempDir dir;
+    const Picture picture = random_picture(48, 32, 27);
+    const Picture two_shades = random_picture(48, 32, 28, 2);
+    write_pgm(dir / "picture.pgm", picture);
+    write_pam_with_alpha(dir / "picture.pam", picture);
+    write_pgm(dir / "two.pgm", two_shades);
+    auto gray = [](int depth) {
+        return std::vector<std::string>{"-define", "png:color-type=0", "-define",
+                                        "png:bit-depth=" + std::to_string(depth)};
+    };
+    struct Encoding {
+        const char* what;
+        std::vector<std::string> options;
+        std::string output;
+        bool alpha, two;
+        unsigned bit_depth, colour_type;
+    };
+    const Encoding encodings[] = {
+        {"gray 1", gray(1), "PNG:", false, true, 1, 0},
+        {"gray 2", gray(2), "PNG:", false, false, 2, 0},
+        {"gray 4", gray(4), "PNG:", false, false, 4, 0},
+        {"gray 8", gray(8), "PNG:", false, false, 8, 0},
+        {"gray 16", gray(16), "PNG:", false, false, 16, 0},
+        {"palette", {}, "PNG8:", false, false, 8, 3},
+        {"palette with transparency", {}, "PNG8:", true, false, 8, 3},
+        {"RGBA 8", {}, "PNG32:", true, false, 8, 6},
+        {"interlaced gray 8",
+         {"-interlace", "PNG", "-define", "png:color-type=0", "-define", "png:bit-depth=8"},
+         "PNG:",
+         false,
+         false,
+         8,
+         0},
+    };
+    const auto level_of = [&](const std::string& png) {
+        const RunResult r = run(graypng(), {"level", png, dir / "t", dir / "m"});
+        EXPECT_EQ(r.status, 0) << png << ": " << r.err;
+        Bytes both = read_file(dir / "t");
+        const Bytes map = read_file(dir / "m");
+        both.insert(both.end(), map.begin(), map.end());
+        return both;
+    };
+    for (const bool two : {false, true}) {
+        magick({two ? dir / "two.pgm" : dir / "picture.pgm", "PNG24:" + dir / "rgb.png"});
+        const Bytes expected = level_of(dir / "rgb.png");
+        for (const auto& e : encodings) {
+            if (e.two != two)
+                continue;
+            std::vector<std::string> args = {e.two     ? dir / "two.pgm"
+                                             : e.alpha ? dir / "picture.pam"
+                                                       : dir / "picture.pgm"};
+            args.insert(args.end(), e.options.begin(), e.options.end());
+            args.push_back(e.output + (dir / "in.png"));
+            magick(args);
+            const Bytes png = read_file(dir / "in.png");
+            ASSERT_GE(png.size(), 29u);
+            EXPECT_EQ(png[24], e.bit_depth) << e.what;
+            EXPECT_EQ(png[25], e.colour_type) << e.what;
+            EXPECT_EQ(level_of(dir / "in.png"), expected) << e.what;
+        }
+    }
+}
+
 TEST(GraypngLevel, LevelsShareOneTileSet)
 {
     NEEDS_PEERS();

@@ -1,5 +1,6 @@
 // The PNG decoder and encoder around libspng.
 #include "png.hpp"
+#include "shades.hpp"
 
 #include <spng.h>
 
@@ -237,7 +238,19 @@ DecodedPng decode_png(std::FILE* in, const PngSizeCheck& check_size)
     return png;
 }
 
-std::string decode_png_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_row)
+// How a PNG's rows come out of the decoder: in which of spng's formats, with which flags, and how
+// many bytes a row of them takes.
+struct RowFormat {
+    int format = SPNG_FMT_RGBA8;
+    int flags = SPNG_DECODE_TRNS;
+    std::size_t row_bytes = 0;
+};
+
+// Decodes the PNG from in row by row in the format that choose picks once the header and the
+// chunks before the image are read (a code other than 0 stops it), giving each row to take_row.
+using ChooseFormat = std::function<int(spng_ctx* ctx, const spng_ihdr& ihdr, RowFormat& format)>;
+static std::string decode_rows(std::FILE* in, const PngSizeCheck& check_size, const ChooseFormat& choose,
+                               const PngRowSink& take_row)
 {
     Context context;
     Source source = {in, 0, false, 0, {}};
@@ -253,8 +266,12 @@ std::string decode_png_rows(std::FILE* in, const PngSizeCheck& check_size, const
     static const unsigned pass_x0[7] = {0, 4, 0, 2, 0, 1, 0};
     static const unsigned pass_dx[7] = {8, 8, 4, 4, 2, 2, 1};
     spng_ctx* ctx = context.get();
-    std::vector<unsigned char> row(4 * static_cast<std::size_t>(ihdr.width));
-    code = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+    RowFormat format;
+    format.row_bytes = 4 * static_cast<std::size_t>(ihdr.width);
+    code = choose(ctx, ihdr, format);
+    std::vector<unsigned char> row(format.row_bytes);
+    if (code == 0)
+        code = spng_decode_image(ctx, nullptr, 0, format.format, format.flags | SPNG_DECODE_PROGRESSIVE);
     while (code == 0) {
         spng_row_info info{};
         code = spng_get_row_info(ctx, &info);
@@ -271,6 +288,79 @@ std::string decode_png_rows(std::FILE* in, const PngSizeCheck& check_size, const
     if (code != 0 || source.ended)
         return png_refused(code, source).refusal;
     return "";
+}
+
+std::string decode_png_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_row)
+{
+    return decode_rows(
+        in, check_size, [](spng_ctx*, const spng_ihdr&, RowFormat&) { return 0; }, take_row);
+}
+
+// For a grey or palette PNG of up to 8 bits, not interlaced and without significant bits of its
+// own (sBIT), each value's shade as shade_of gives it for the pixel the RGBA decoding makes of it;
+// the rows then come at the file's own depth. False for any other PNG.
+static bool shades_of_values(spng_ctx* ctx, const spng_ihdr& ihdr, unsigned char* shades)
+{
+    spng_sbit sbit{};
+    if (ihdr.interlace_method != 0 || ihdr.bit_depth > 8 || spng_get_sbit(ctx, &sbit) == 0)
+        return false;
+    spng_trns trns{};
+    const bool has_trns = spng_get_trns(ctx, &trns) == 0;
+    if (ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE) {
+        // A value of fewer than 8 bits is scaled up by repeating its bits, as the decoder does.
+        const unsigned top = (1u << ihdr.bit_depth) - 1;
+        for (unsigned v = 0; v <= top; v++) {
+            const unsigned level = v * 255 / top;
+            shades[v] = static_cast<unsigned char>(shade_of(level, level, level, has_trns && v == trns.gray ? 0 : 255));
+        }
+        return true;
+    }
+    spng_plte plte{};
+    if (ihdr.color_type != SPNG_COLOR_TYPE_INDEXED || spng_get_plte(ctx, &plte) != 0)
+        return false;
+    // An index past the palette is black, as the decoder leaves it.
+    for (unsigned i = 0; i < 256; i++) {
+        const spng_plte_entry entry = i < plte.n_entries ? plte.entries[i] : spng_plte_entry{};
+        const unsigned alpha = has_trns && i < trns.n_type3_entries ? trns.type3_alpha[i] : 255;
+        shades[i] = static_cast<unsigned char>(shade_of(entry.red, entry.green, entry.blue, alpha));
+    }
+    return true;
+}
+
+std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_row)
+{
+    // For a PNG decoded at its own depth: the shades of the pixels of each byte value.
+    unsigned char shades_of_byte[256][8] = {};
+    unsigned per_byte = 0;  // pixels a byte at the file's own depth; 0 for rows of RGBA
+    std::vector<unsigned char> shades;
+    const auto choose = [&](spng_ctx* ctx, const spng_ihdr& ihdr, RowFormat& format) {
+        unsigned char shade_of_value[256] = {};
+        // Room for the last byte's pixels past the width.
+        shades.assign(ihdr.width + 8, 0);
+        if (!shades_of_values(ctx, ihdr, shade_of_value))
+            return 0;
+        const unsigned depth = ihdr.bit_depth, mask = (1u << depth) - 1;
+        per_byte = 8 / depth;
+        for (unsigned b = 0; b < 256; b++)
+            for (unsigned k = 0; k < per_byte; k++)
+                shades_of_byte[b][k] = shade_of_value[(b >> (8 - depth * (k + 1))) & mask];
+        format = {SPNG_FMT_PNG, 0, (static_cast<std::size_t>(ihdr.width) * depth + 7) / 8};
+        return 0;
+    };
+    const auto take = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* row) {
+        const std::size_t width = shades.size() - 8;
+        if (per_byte != 0) {
+            const std::size_t bytes = (width + per_byte - 1) / per_byte;
+            for (std::size_t i = 0; i < bytes; i++)
+                std::memcpy(&shades[i * per_byte], shades_of_byte[row[i]], per_byte);
+        } else {
+            for (std::size_t x = x0; x < width; x += dx)
+                shades[x] =
+                    static_cast<unsigned char>(shade_of(row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]));
+        }
+        take_row(y, x0, dx, shades.data());
+    };
+    return decode_rows(in, check_size, choose, take);
 }
 
 // A PNG of rows of this colour type and depth, not interlaced, taken from the source a row at a

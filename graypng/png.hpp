@@ -41,6 +41,11 @@ using PngRowSink = std::function<void(unsigned y, unsigned x0, unsigned dx, cons
 // reason it was refused, or empty.
 std::string decode_png_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_row);
 
+// The same with each row as shades, one byte a pixel, as shade_of gives them for its RGBA pixels.
+// A grey or palette PNG of up to 8 bits is decoded at its own depth and its values taken through
+// a table of their shades: no row is widened to RGBA.
+std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_shades);
+
 struct EncodedPng {
     std::string refusal;
     Bytes bytes;
