@@ -1,5 +1,6 @@
 // Fuzzes the import path: any bytes through the real PNG decoder with its real limits, then the
-// shades. An accepted picture must come back from its own export exactly, planes and all.
+// shades. The planes import makes, at the file's own depth where it can, are the ones its RGBA
+// pixels give, refused alike; an accepted picture must come back from its own export exactly.
 #include <cstdint>
 #include <cstdio>
 
@@ -7,12 +8,18 @@
 #include "png.hpp"
 #include "shades.hpp"
 
-static DecodedPng decode_bytes(const unsigned char* data, std::size_t size)
+static std::FILE* file_of(const unsigned char* data, std::size_t size)
 {
     std::FILE* file = std::tmpfile();
     FUZZ_CHECK(file != nullptr);
     FUZZ_CHECK(std::fwrite(data, 1, size, file) == size && std::fflush(file) == 0);
     std::rewind(file);
+    return file;
+}
+
+static DecodedPng decode_bytes(const unsigned char* data, std::size_t size)
+{
+    std::FILE* file = file_of(data, size);
     DecodedPng png = decode_png(file, import_size_refusal);
     std::fclose(file);
     return png;
@@ -21,6 +28,10 @@ static DecodedPng decode_bytes(const unsigned char* data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const DecodedPng png = decode_bytes(data, size);
+    std::FILE* file_again = file_of(data, size);
+    const DecodedPlanes planes = decode_png_planes(file_again, import_size_refusal, Plane1::light);
+    std::fclose(file_again);
+    FUZZ_CHECK(planes.refusal.empty() == png.refusal.empty());
     if (!png.refusal.empty())
         return 0;
     FUZZ_CHECK(png.width >= 1 && png.width <= max_grayscale_pixel_width);
@@ -29,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const GrayscalePlanes image = planes_from_rgba(png.rgba.data(), png.width, png.height, Plane1::light);
     const Bytes file = grayscale_file(image);
+    FUZZ_CHECK(grayscale_file(planes.image) == file);
     FUZZ_CHECK(file.size() == 9 + 2 * static_cast<std::size_t>((png.width + 7) / 8) * png.height);
     for (unsigned y = 0; y < png.height; y++)
         for (unsigned x = 0; x < png.width; x++) {

@@ -19,24 +19,8 @@ void put_shades(Strips& strips, unsigned y, unsigned x0, unsigned dx, const unsi
 {
     GrayscalePlanes& planes = strips.planes;
     const std::size_t row = static_cast<std::size_t>(y % planes.height) * planes.width;
-    unsigned char* light = light_plane(planes, strips.plane1).data() + row;
-    unsigned char* dark = dark_plane(planes, strips.plane1).data() + row;
-    if (dx == 1) {
-        // A whole row: each plane byte made of its eight pixels' bits at once.
-        for (std::size_t b = 0; b < planes.width; b++) {
-            const unsigned char* s = shades + 8 * b;
-            unsigned light_bits = 0, dark_bits = 0;
-            for (unsigned k = 0; k < 8; k++) {
-                light_bits = light_bits << 1 | (s[k] & 1);
-                dark_bits = dark_bits << 1 | (s[k] >> 1);
-            }
-            light[b] = static_cast<unsigned char>(light_bits);
-            dark[b] = static_cast<unsigned char>(dark_bits);
-        }
-        return;
-    }
-    for (unsigned x = x0; x < 8 * planes.width; x += dx)
-        put_shade(light[x / 8], dark[x / 8], 0x80u >> (x % 8), shades[x]);
+    put_shade_row(light_plane(planes, strips.plane1).data() + row, dark_plane(planes, strips.plane1).data() + row,
+                  planes.width, x0, dx, shades);
 }
 
 struct LevelMaker {

@@ -331,12 +331,11 @@ static Made run_import(const CommandLine& line)
     std::FILE* in = open_file(line.files[0], "rb");
     if (in == nullptr)
         return refused(line.files[0], std::strerror(errno));
-    const DecodedPng png = decode_png(in, import_size_refusal);
+    const DecodedPlanes png = decode_png_planes(in, import_size_refusal, line.plane1);
     std::fclose(in);
     if (!png.refusal.empty())
         return refused(line.files[0], png.refusal);
-    return made_one(line.files[1],
-                    grayscale_file(planes_from_rgba(png.rgba.data(), png.width, png.height, line.plane1)));
+    return made_one(line.files[1], grayscale_file(png.image));
 }
 
 static Made run_show(const CommandLine& line)

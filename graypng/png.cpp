@@ -297,15 +297,27 @@ std::string decode_png_rows(std::FILE* in, const PngSizeCheck& check_size, const
 }
 
 // For a grey or palette PNG of up to 8 bits, not interlaced and without significant bits of its
-// own (sBIT), each value's shade as shade_of gives it for the pixel the RGBA decoding makes of it;
-// the rows then come at the file's own depth. False for any other PNG.
-static bool shades_of_values(spng_ctx* ctx, const spng_ihdr& ihdr, unsigned char* shades)
+// own (sBIT), each value's shade as shade_of gives it for the pixel the RGBA decoding makes of it
+// (then fast is set, and the rows come at the file's own depth). A code other than 0 stops the
+// decoding: the chunks before the image are read here.
+static int shades_of_values(spng_ctx* ctx, const spng_ihdr& ihdr, unsigned char* shades, bool& fast)
 {
+    fast = false;
     spng_sbit sbit{};
-    if (ihdr.interlace_method != 0 || ihdr.bit_depth > 8 || spng_get_sbit(ctx, &sbit) == 0)
-        return false;
     spng_trns trns{};
-    const bool has_trns = spng_get_trns(ctx, &trns) == 0;
+    spng_plte plte{};
+    int code = spng_get_sbit(ctx, &sbit);
+    const bool has_sbit = code == 0;
+    if (code == SPNG_ECHUNKAVAIL)
+        code = spng_get_trns(ctx, &trns);
+    const bool has_trns = code == 0;
+    if (code == 0 || code == SPNG_ECHUNKAVAIL)
+        code = spng_get_plte(ctx, &plte);
+    const bool has_plte = code == 0;
+    if (code != 0 && code != SPNG_ECHUNKAVAIL)
+        return code;
+    if (ihdr.interlace_method != 0 || ihdr.bit_depth > 8 || has_sbit)
+        return 0;
     if (ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE) {
         // A value of fewer than 8 bits is scaled up by repeating its bits, as the decoder does.
         const unsigned top = (1u << ihdr.bit_depth) - 1;
@@ -313,18 +325,17 @@ static bool shades_of_values(spng_ctx* ctx, const spng_ihdr& ihdr, unsigned char
             const unsigned level = v * 255 / top;
             shades[v] = static_cast<unsigned char>(shade_of(level, level, level, has_trns && v == trns.gray ? 0 : 255));
         }
-        return true;
+        fast = true;
+    } else if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED && has_plte) {
+        // An index past the palette is black, as the decoder leaves it.
+        for (unsigned i = 0; i < 256; i++) {
+            const spng_plte_entry entry = i < plte.n_entries ? plte.entries[i] : spng_plte_entry{};
+            const unsigned alpha = has_trns && i < trns.n_type3_entries ? trns.type3_alpha[i] : 255;
+            shades[i] = static_cast<unsigned char>(shade_of(entry.red, entry.green, entry.blue, alpha));
+        }
+        fast = true;
     }
-    spng_plte plte{};
-    if (ihdr.color_type != SPNG_COLOR_TYPE_INDEXED || spng_get_plte(ctx, &plte) != 0)
-        return false;
-    // An index past the palette is black, as the decoder leaves it.
-    for (unsigned i = 0; i < 256; i++) {
-        const spng_plte_entry entry = i < plte.n_entries ? plte.entries[i] : spng_plte_entry{};
-        const unsigned alpha = has_trns && i < trns.n_type3_entries ? trns.type3_alpha[i] : 255;
-        shades[i] = static_cast<unsigned char>(shade_of(entry.red, entry.green, entry.blue, alpha));
-    }
-    return true;
+    return 0;
 }
 
 std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_row)
@@ -337,8 +348,9 @@ std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size,
         unsigned char shade_of_value[256] = {};
         // Room for the last byte's pixels past the width.
         shades.assign(ihdr.width + 8, 0);
-        if (!shades_of_values(ctx, ihdr, shade_of_value))
-            return 0;
+        bool fast = false;
+        if (const int code = shades_of_values(ctx, ihdr, shade_of_value, fast); code != 0 || !fast)
+            return code;
         const unsigned depth = ihdr.bit_depth, mask = (1u << depth) - 1;
         per_byte = 8 / depth;
         for (unsigned b = 0; b < 256; b++)
@@ -353,6 +365,7 @@ std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size,
             const std::size_t bytes = (width + per_byte - 1) / per_byte;
             for (std::size_t i = 0; i < bytes; i++)
                 std::memcpy(&shades[i * per_byte], shades_of_byte[row[i]], per_byte);
+            std::fill(shades.begin() + static_cast<std::ptrdiff_t>(width), shades.end(), 0);  // white past the width
         } else {
             for (std::size_t x = x0; x < width; x += dx)
                 shades[x] =
@@ -361,6 +374,29 @@ std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size,
         take_row(y, x0, dx, shades.data());
     };
     return decode_rows(in, check_size, choose, take);
+}
+
+DecodedPlanes decode_png_planes(std::FILE* in, const PngSizeCheck& check_size, Plane1 plane1)
+{
+    DecodedPlanes decoded;
+    GrayscalePlanes& image = decoded.image;
+    const auto check = [&](unsigned width, unsigned height, bool interlaced) {
+        std::string refusal = check_size(width, height, interlaced);
+        if (refusal.empty()) {
+            image.width = (width + 7) / 8;
+            image.height = height;
+            image.plane1.assign(static_cast<std::size_t>(image.width) * height, 0);
+            image.plane2.assign(image.plane1.size(), 0);
+        }
+        return refusal;
+    };
+    const auto take_row = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* shades) {
+        const std::size_t at = static_cast<std::size_t>(y) * image.width;
+        put_shade_row(light_plane(image, plane1).data() + at, dark_plane(image, plane1).data() + at, image.width, x0,
+                      dx, shades);
+    };
+    decoded.refusal = decode_png_shade_rows(in, check, take_row);
+    return decoded;
 }
 
 // A PNG of rows of this colour type and depth, not interlaced, taken from the source a row at a

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "shades.hpp"
+
 using Bytes = std::vector<unsigned char>;
 
 // The decoder's own memory (rows, inflate state, chunks kept) never exceeds this.
@@ -45,6 +47,14 @@ std::string decode_png_rows(std::FILE* in, const PngSizeCheck& check_size, const
 // A grey or palette PNG of up to 8 bits is decoded at its own depth and its values taken through
 // a table of their shades: no row is widened to RGBA.
 std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_shades);
+
+// The whole PNG as two planes of shades, a width that is not a multiple of 8 padded with white:
+// what planes_from_rgba makes of decode_png's pixels, without them.
+struct DecodedPlanes {
+    std::string refusal;
+    GrayscalePlanes image;
+};
+DecodedPlanes decode_png_planes(std::FILE* in, const PngSizeCheck& check_size, Plane1 plane1);
 
 struct EncodedPng {
     std::string refusal;

@@ -19,6 +19,26 @@ std::string import_size_refusal(unsigned width, unsigned height, bool)
            " can be imported";
 }
 
+void put_shade_row(unsigned char* light, unsigned char* dark, std::size_t bytes, unsigned x0, unsigned dx,
+                   const unsigned char* shades)
+{
+    if (dx == 1) {
+        for (std::size_t b = 0; b < bytes; b++) {
+            const unsigned char* s = shades + 8 * b;
+            unsigned light_bits = 0, dark_bits = 0;
+            for (unsigned k = 0; k < 8; k++) {
+                light_bits = light_bits << 1 | (s[k] & 1);
+                dark_bits = dark_bits << 1 | (s[k] >> 1);
+            }
+            light[b] = static_cast<unsigned char>(light_bits);
+            dark[b] = static_cast<unsigned char>(dark_bits);
+        }
+        return;
+    }
+    for (std::size_t x = x0; x < 8 * bytes; x += dx)
+        put_shade(light[x / 8], dark[x / 8], 0x80u >> (x % 8), shades[x]);
+}
+
 GrayscalePlanes planes_from_rgba(const unsigned char* rgba, unsigned width, unsigned height, Plane1 plane1)
 {
     GrayscalePlanes image;

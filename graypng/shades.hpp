@@ -32,6 +32,11 @@ unsigned shade_of(unsigned red, unsigned green, unsigned blue, unsigned alpha);
 // state), or empty.
 std::string import_size_refusal(unsigned width, unsigned height, bool interlaced);
 
+// Puts a row of shades, one byte a pixel, into bytes bytes of a row of each plane: pixels x0, x0 +
+// dx, ... of it, or (dx 1) all 8 x bytes of them, each plane byte made of its eight at once.
+void put_shade_row(unsigned char* light, unsigned char* dark, std::size_t bytes, unsigned x0, unsigned dx,
+                   const unsigned char* shades);
+
 // The two planes of width x height RGBA pixels, a width that is not a multiple of 8 padded with
 // white on the right.
 GrayscalePlanes planes_from_rgba(const unsigned char* rgba, unsigned width, unsigned height, Plane1 plane1);
