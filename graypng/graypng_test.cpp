@@ -29,10 +29,7 @@ TEST(Graypng, ImportsEveryEncodingToTheSamePlanes)
     write_pgm(dir / "picture.pgm", picture);
     write_pam_with_alpha(dir / "picture.pam", picture);
     write_pgm(dir / "two.pgm", two_shades);
-    auto gray = [](int depth) {
-        return std::vector<std::string>{"-define", "png:color-type=0", "-define",
-                                        "png:bit-depth=" + std::to_string(depth)};
-    };
+    const auto gray = gray_png_options;
     const Encoding encodings[] = {
         {"gray 1 (two shades)", gray(1), "PNG:", false, 1, 0, 0},
         {"gray 2", gray(2), "PNG:", false, 2, 0, 0},
@@ -669,23 +666,7 @@ TEST(Graypng, AStandardOutputThatCannotBeWrittenIsAFailure)
 {
     if (foreign_programs())
         GTEST_SKIP() << "no /dev/full, closed descriptor or closed pipe for a Windows program";
-    struct Case {
-        const char* where;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"/dev/full", "No space left on device"},
-        {"-", "Bad file descriptor"},  // closed: nothing may stand in for it unseen
-        {"x", "Broken pipe"},          // a pipe whose reader has gone
-    };
-    for (const auto& c : cases) {
-        for (const char* option : {"--help", "--version"}) {
-            const RunResult r = run(graypng(), {option}, with_standard_output(c.where));
-            EXPECT_EQ(r.status, 1) << option << " onto " << c.where;
-            EXPECT_EQ(r.err, std::string("graypng: standard output: ") + c.reason + "\n")
-                << option << " onto " << c.where;
-        }
-    }
+    expect_lost_help_reported(graypng(), "graypng");
     // A write that the system refuses for a reason of its own: that reason, not a general one.
     if (strace_path().empty())
         GTEST_SKIP() << "needs strace";

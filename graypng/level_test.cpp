@@ -168,10 +168,7 @@ TEST(GraypngLevel, EveryEncodingGivesTheSameLevel)
     write_pgm(dir / "picture.pgm", picture);
     write_pam_with_alpha(dir / "picture.pam", picture);
     write_pgm(dir / "two.pgm", two_shades);
-    auto gray = [](int depth) {
-        return std::vector<std::string>{"-define", "png:color-type=0", "-define",
-                                        "png:bit-depth=" + std::to_string(depth)};
-    };
+    const auto gray = gray_png_options;
     struct Encoding {
         const char* what;
         std::vector<std::string> options;

@@ -37,6 +37,12 @@ inline unsigned char level(unsigned char shade)
     return static_cast<unsigned char>(255 - 85 * shade);
 }
 
+// ImageMagick's options for a grey PNG of this bit depth.
+inline std::vector<std::string> gray_png_options(int depth)
+{
+    return {"-define", "png:color-type=0", "-define", "png:bit-depth=" + std::to_string(depth)};
+}
+
 inline Picture random_picture(unsigned width, unsigned height, std::uint32_t seed, unsigned shades = 4)
 {
     std::mt19937 generator(seed);

@@ -165,22 +165,7 @@ TEST(Squeeze, AStandardOutputThatCannotBeWrittenIsAFailure)
 {
     if (foreign_programs())
         GTEST_SKIP() << "no /dev/full, closed descriptor or closed pipe for a Windows program";
-    struct Case {
-        const char* where;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"/dev/full", "No space left on device"},
-        {"-", "Bad file descriptor"},
-        {"x", "Broken pipe"},
-    };
-    for (const auto& c : cases)
-        for (const char* option : {"--help", "--version"}) {
-            const RunResult r = run(squeeze(), {option}, with_standard_output(c.where));
-            EXPECT_EQ(r.status, 1) << option << " onto " << c.where;
-            EXPECT_EQ(r.err, std::string("squeeze: standard output: ") + c.reason + "\n")
-                << option << " onto " << c.where;
-        }
+    expect_lost_help_reported(squeeze(), "squeeze");
 }
 
 void prepare_sweep(const TempDir& dir)

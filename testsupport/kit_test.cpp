@@ -639,3 +639,22 @@ void expect_unopenable_output_onto_itself(const std::string& program_path, const
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_file(dir / "image"), image);
 }
+
+void expect_lost_help_reported(const std::string& program_path, const std::string& name)
+{
+    struct Case {
+        const char* where;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/dev/full", "No space left on device"},
+        {"-", "Bad file descriptor"},  // closed: nothing may stand in for it unseen
+        {"x", "Broken pipe"},          // a pipe whose reader has gone
+    };
+    for (const auto& c : cases)
+        for (const char* option : {"--help", "--version"}) {
+            const RunResult r = run(program_path, {option}, with_standard_output(c.where));
+            EXPECT_EQ(r.status, 1) << option << " onto " << c.where;
+            EXPECT_EQ(r.err, name + ": standard output: " + c.reason + "\n") << option << " onto " << c.where;
+        }
+}

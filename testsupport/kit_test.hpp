@@ -128,6 +128,10 @@ void expect_lost_standard_output_reported(const std::string& program_path, const
                                           const std::vector<std::string>& failing_args, void (*prepare)(const TempDir&),
                                           void (*check)(const TempDir&));
 
+// For a program silent on success: --help and --version onto /dev/full, a closed descriptor and a
+// pipe nobody reads each end with status 1 and "NAME: standard output: reason" on standard error.
+void expect_lost_help_reported(const std::string& program_path, const std::string& name);
+
 // Runs the program (args with "@" for the test folder, "IN" and "OUT" for its files) on input,
 // first under plain names, then under names in several scripts, each beside the look-alike file
 // that a Windows code page's best fit would make of its name. Every run must succeed and print
