@@ -40,7 +40,7 @@ struct Effort {
 };
 // A thorough parse for an input up to thorough_length, a quick one past it.
 constexpr std::size_t thorough_length = 16384;
-constexpr Effort thorough{16, 1024, 1024, true}, quick{3, 24, 2, false};
+constexpr Effort thorough{16, 1024, 1024, true}, quick{3, 16, 1, false};
 constexpr unsigned deepest = thorough.chain_depth;
 
 // At most this many positions are parsed at a time.
