@@ -156,8 +156,8 @@ unsigned find_matches(MatchFinder& finder, const Effort& effort, const unsigned 
          depth++) {
         const u32 from = static_cast<u32>(p);
         p = finder.chain[from & (window - 1)];
-        if (at - from == found[0].offset)
-            continue;  // the nearest pair's
+        if (count > 0 && at - from == found[0].offset)
+            continue;  // the nearest pair's, found already
         if (data[from + best] == data[at + best]) {
             const u32 n = match_length(data, at, from, limit);
             if (n > best) {
