@@ -297,14 +297,7 @@ static Made refused(const char* file, std::string reason)
 // be read, or empty.
 static std::string read_input(const char* path, std::size_t limit, Bytes& data)
 {
-    std::FILE* in = open_file(path, "rb");
-    if (in == nullptr)
-        return std::strerror(errno);
-    data.resize(limit + 1);
-    errno = 0;
-    data.resize(std::fread(data.data(), 1, data.size(), in));
-    const int error = std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
-    std::fclose(in);
+    const int error = read_file_up_to(path, limit + 1, data);
     return error != 0 ? std::strerror(error) : "";
 }
 

@@ -1,11 +1,9 @@
 // squeeze: packs a file as a ZX0 stream (version 2), for a 68000 program to unpack with unzx0.
 // Silent on success; each error is one line on standard error. The whole input is read and packed
 // before the output is created.
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,32 +35,6 @@ static void report_out_of_memory()
     std::fputs("squeeze: out of memory\n", stderr);
 }
 
-// The whole input, up to one byte past the most squeeze takes; the system's reason it cannot be
-// read, or empty. The buffer grows with what is read (at once to a regular file's length), so that
-// a small input takes little memory.
-static std::string read_input(const char* path, std::vector<unsigned char>& data)
-{
-    std::FILE* in = open_file(path, "rb");
-    if (in == nullptr)
-        return std::strerror(errno);
-    std::error_code ignored;
-    const std::filesystem::path file = file_path(path);
-    std::size_t step = 1 << 16;
-    if (std::filesystem::is_regular_file(file, ignored))
-        step = std::max<std::size_t>(
-            step, std::min<std::size_t>(std::filesystem::file_size(file, ignored), max_squeeze_input) + 1);
-    errno = 0;
-    for (std::size_t got = 1; got != 0 && data.size() <= max_squeeze_input; step *= 2) {
-        const std::size_t at = data.size();
-        data.resize(std::min(at + step, max_squeeze_input + 1));
-        got = std::fread(data.data() + at, 1, data.size() - at, in);
-        data.resize(at + got);
-    }
-    const int error = std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
-    std::fclose(in);
-    return error != 0 ? std::strerror(error) : "";
-}
-
 int main(int argc, char** argv)
 {
     open_standard_streams(report_lost_standard_output, report_out_of_memory, true);
@@ -89,9 +61,10 @@ int main(int argc, char** argv)
     const char* input_path = argv[first];
     const char* output_path = argv[first + 1];
 
+    // One byte past the most squeeze packs shows an input that is too long.
     std::vector<unsigned char> data;
-    if (const std::string error = read_input(input_path, data); !error.empty())
-        return fail(input_path, error);
+    if (const int error = read_file_up_to(input_path, max_squeeze_input + 1, data); error != 0)
+        return fail(input_path, std::strerror(error));
     if (data.empty())
         return fail(input_path, "is empty, and a ZX0 stream holds at least one byte");
     if (data.size() > max_squeeze_input)

@@ -1,6 +1,7 @@
 // The standard streams, file names and output files of every program.
 #include "streams.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -242,6 +243,29 @@ int close_output(std::FILE* out)
         error = EIO;
     if (std::fclose(out) != 0 && error == 0)
         error = errno != 0 ? errno : EIO;
+    return error;
+}
+
+int read_file_up_to(const char* path, std::size_t most, std::vector<unsigned char>& data)
+{
+    data.clear();
+    std::FILE* in = open_file(path, "rb");
+    if (in == nullptr)
+        return errno != 0 ? errno : EIO;
+    std::error_code ignored;
+    const std::filesystem::path file = file_path(path);
+    std::size_t step = 1 << 16;
+    if (std::filesystem::is_regular_file(file, ignored))
+        step = std::max<std::size_t>(step, std::min<std::size_t>(std::filesystem::file_size(file, ignored), most));
+    errno = 0;
+    for (std::size_t got = 1; got != 0 && data.size() < most; step *= 2) {
+        const std::size_t at = data.size();
+        data.resize(std::min(at + step, most));
+        got = std::fread(data.data() + at, 1, data.size() - at, in);
+        data.resize(at + got);
+    }
+    const int error = std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
+    std::fclose(in);
     return error;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 // Call first in main. A closed descriptor 0 to 2 is opened on the null device, so that no file of
 // the run takes its number; standard output goes out line by line (unbuffered on Windows); a
@@ -43,6 +44,12 @@ bool overwrites_input(const char* input_path, const char* output_path);
 // name does not exist yet, the same path once made absolute and its links resolved (on Windows, in
 // any case, and its folders by their long names).
 bool names_one_file(const char* path, const char* other_path);
+
+// Reads at most most bytes of the file at path (a name as program_arguments gives it) into data,
+// which grows with what is read, at once to a regular file's length, so that a small input takes
+// little memory: 0, or the error number of the failure to open or read it (EIO when the system
+// gave none).
+int read_file_up_to(const char* path, std::size_t most, std::vector<unsigned char>& data);
 
 // Writes size bytes of data to out and closes it: 0 when the write, the flush and the close
 // succeeded, else the error number of the first failure (EIO when the system gave none).
