@@ -170,19 +170,18 @@ void set_png_decoder_memory_for_tests(std::size_t budget)
     memory_budget = budget != 0 ? budget : png_decoder_memory;
 }
 
-static DecodedPng png_refused(int code, const Source& source)
+// Why the decoding stopped with code: the system's reason a read failed, a file that is no PNG or
+// is cut short, or the decoder's reason.
+static std::string png_refusal(int code, const Source& source)
 {
-    DecodedPng png;
     const std::size_t seen = std::min(source.offset, sizeof source.head);
     if (source.error != 0)
-        png.refusal = std::strerror(source.error);
-    else if (source.ended && std::memcmp(source.head, png_signature, seen) != 0)
-        png.refusal = std::string("not a valid PNG: ") + spng_strerror(SPNG_ESIGNATURE);
-    else if (source.ended)
-        png.refusal = "the PNG is cut short";
-    else
-        png.refusal = std::string("not a valid PNG: ") + spng_strerror(code);
-    return png;
+        return std::strerror(source.error);
+    if (source.ended && std::memcmp(source.head, png_signature, seen) != 0)
+        return std::string("not a valid PNG: ") + spng_strerror(SPNG_ESIGNATURE);
+    if (source.ended)
+        return "the PNG is cut short";
+    return std::string("not a valid PNG: ") + spng_strerror(code);
 }
 
 // The first steps of every decoding: the context with its memory budget and limits, the
@@ -210,34 +209,6 @@ static int start_decoding(Context& context, Source& source, spng_ihdr& ihdr)
     return code;
 }
 
-DecodedPng decode_png(std::FILE* in, const PngSizeCheck& check_size)
-{
-    Context context;
-    Source source = {in, 0, false, 0, {}};
-    spng_ihdr ihdr{};
-    int code = start_decoding(context, source, ihdr);
-    if (code != 0)
-        return png_refused(code, source);
-    if (std::string refusal = check_size(ihdr.width, ihdr.height, ihdr.interlace_method != 0); !refusal.empty()) {
-        DecodedPng png;
-        png.refusal = std::move(refusal);
-        return png;
-    }
-
-    spng_ctx* ctx = context.get();
-    DecodedPng png;
-    png.width = ihdr.width;
-    png.height = ihdr.height;
-    png.rgba.resize(4 * static_cast<std::size_t>(png.width) * png.height);
-    code = spng_decode_image(ctx, png.rgba.data(), png.rgba.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
-    // The decoder stops once the last row is inflated: the rest, through IEND, is read here.
-    if (code == 0)
-        code = spng_decode_chunks(ctx);
-    if (code != 0 || source.ended)
-        return png_refused(code, source);
-    return png;
-}
-
 // How a PNG's rows come out of the decoder: in which of spng's formats, with which flags, and how
 // many bytes a row of them takes.
 struct RowFormat {
@@ -257,7 +228,7 @@ static std::string decode_rows(std::FILE* in, const PngSizeCheck& check_size, co
     spng_ihdr ihdr{};
     int code = start_decoding(context, source, ihdr);
     if (code != 0)
-        return png_refused(code, source).refusal;
+        return png_refusal(code, source);
     const std::string refusal = check_size(ihdr.width, ihdr.height, ihdr.interlace_method != 0);
     if (!refusal.empty())
         return refusal;
@@ -286,7 +257,7 @@ static std::string decode_rows(std::FILE* in, const PngSizeCheck& check_size, co
     if (code == SPNG_EOI)
         code = spng_decode_chunks(ctx);
     if (code != 0 || source.ended)
-        return png_refused(code, source).refusal;
+        return png_refusal(code, source);
     return "";
 }
 
@@ -294,6 +265,30 @@ std::string decode_png_rows(std::FILE* in, const PngSizeCheck& check_size, const
 {
     return decode_rows(
         in, check_size, [](spng_ctx*, const spng_ihdr&, RowFormat&) { return 0; }, take_row);
+}
+
+DecodedPng decode_png(std::FILE* in, const PngSizeCheck& check_size)
+{
+    DecodedPng png;
+    const auto check = [&](unsigned width, unsigned height, bool interlaced) {
+        std::string refusal = check_size(width, height, interlaced);
+        if (refusal.empty()) {
+            png.width = width;
+            png.height = height;
+            png.rgba.assign(4 * static_cast<std::size_t>(width) * height, 0);
+        }
+        return refusal;
+    };
+    const auto take_row = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* rgba) {
+        unsigned char* row = png.rgba.data() + 4 * static_cast<std::size_t>(y) * png.width;
+        for (std::size_t x = x0; x < png.width; x += dx)
+            std::memcpy(row + 4 * x, rgba + 4 * x, 4);
+    };
+    if (std::string refusal = decode_png_rows(in, check, take_row); !refusal.empty()) {
+        png = DecodedPng{};
+        png.refusal = std::move(refusal);
+    }
+    return png;
 }
 
 // For a grey or palette PNG of up to 8 bits, not interlaced and without significant bits of its
