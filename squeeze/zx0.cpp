@@ -20,8 +20,7 @@ enum Kind : std::uint8_t { literals, last_offset_match, new_offset_match };
 // One way to reach a position: the bits it costs, and the block that ends there.
 struct Arrival {
     u32 cost = std::numeric_limits<u32>::max();
-    u32 from = 0;                // where that block starts
-    u32 run = 0;                 // literals: the block's length so far
+    u32 from = 0;                // where that block starts (for literals, the run's length is the rest)
     std::uint16_t offset = 0;    // the last offset after the block
     std::uint8_t from_slot = 0;  // which way to reach `from` the block follows
     std::uint8_t kind = literals;
@@ -211,19 +210,19 @@ void parse_segment(const unsigned char* data, std::size_t length, const Effort& 
             const Arrival& a = here[k];
             const auto slot = static_cast<std::uint8_t>(k);
             if (a.kind != literals) {
-                offer(here + ways, ways, {a.cost + 10, i, 1, a.offset, slot, literals});
+                offer(here + ways, ways, {a.cost + 10, i, a.offset, slot, literals});
                 continue;
             }
+            const u32 run = i - a.from;
             offer(here + ways, ways,
-                  {a.cost + 8 + gamma_bits(a.run + 1) - gamma_bits(a.run), a.from, a.run + 1, a.offset, a.from_slot,
-                   literals});
+                  {a.cost + 8 + gamma_bits(run + 1) - gamma_bits(run), a.from, a.offset, a.from_slot, literals});
             if (a.offset > i)
                 continue;
             const u32 repeat = match_length(data, i, i - a.offset, limit);
             longest = std::max(longest, repeat);
             for (u32 n = 1; n <= repeat; n = next_length(n, repeat))
                 offer(here + static_cast<std::size_t>(n) * ways, ways,
-                      {a.cost + 1 + gamma_bits(n), i, 0, a.offset, slot, last_offset_match});
+                      {a.cost + 1 + gamma_bits(n), i, a.offset, slot, last_offset_match});
         }
         // The stream starts with literals; a new offset may follow anything after that.
         const unsigned matches = i == 0 || limit < 2 ? 0 : find_matches(finder, effort, data, length, i, limit, found);
@@ -236,7 +235,7 @@ void parse_segment(const unsigned char* data, std::size_t length, const Effort& 
             // Each length from the nearest offset that gives it; another offset only at its longest.
             for (u32 n = match.longer ? shorter + 1 : match.length; n <= match.length; n = next_length(n, match.length))
                 offer(here + static_cast<std::size_t>(n) * ways, ways,
-                      {base + gamma_bits(n - 1), i, 0, offset, 0, new_offset_match});
+                      {base + gamma_bits(n - 1), i, offset, 0, new_offset_match});
             if (match.longer)
                 shorter = match.length;
         }
@@ -330,7 +329,7 @@ std::vector<unsigned char> pack_zx0(const unsigned char* data, std::size_t lengt
     const Effort& effort = length <= thorough_length ? thorough : quick;
     std::vector<Arrival> arrivals((std::min<std::size_t>(length, segment_length) + 1) * effort.ways);
     // Before the first byte: as after a match, so that literals come first, and the offset 1.
-    arrivals.front() = {0, 0, 0, 1, 0, new_offset_match};
+    arrivals.front() = {0, 0, 1, 0, new_offset_match};
     std::vector<Block> blocks;
     bool first = true;
     const auto n = static_cast<u32>(length);
