@@ -1,8 +1,13 @@
 // Decimal data directives, written straight into a caller's buffer. Most of the run's time goes
 // into the decimal conversion, so every number takes the same path, whatever its digit count:
 // three groups of up to four digits, each a fixed copy from a table that advances the output by
-// the group's length. Data decides no branch but the all-zero record.
+// the group's length. Data decides no branch but the all-zero record. Where the processor has
+// AVX2 or AVX-512, the long words go by dc_text_avx2.cpp or dc_text_avx512.cpp instead.
 #include "dc_text.hpp"
+
+#if defined(KIT_SIMD_DIGITS)
+#include "dc_text_simd.hpp"
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -108,12 +113,11 @@ static bool all_zero(const unsigned char* record)
     return any == 0;
 }
 
-std::size_t dc_text(const unsigned char* data, std::size_t n, char* out)
+static std::size_t long_word_lines(const unsigned char* data, std::size_t records, char* out)
 {
     static const char zero_line[] = " dc.l 0,0,0,0,0,0,0,0\r\n";
     char* at = out;
-    const unsigned char* const records_end = data + n / record_size * record_size;
-    for (; data != records_end; data += record_size) {
+    for (const unsigned char* const end = data + records * record_size; data != end; data += record_size) {
         // Sprites, maps and padding are full of zero records: one fixed line.
         if (all_zero(data)) {
             std::memcpy(at, zero_line, sizeof zero_line - 1);
@@ -127,13 +131,58 @@ std::size_t dc_text(const unsigned char* data, std::size_t n, char* out)
         at[-1] = '\r';  // the comma after the last word
         *at++ = '\n';
     }
-    for (const unsigned char* const end = data + n % record_size; data != end; data++) {
+    return static_cast<std::size_t>(at - out);
+}
+
+bool machine_has(DigitWay way)
+{
+    switch (way) {
+    case DigitWay::portable:
+        return true;
+#if defined(KIT_SIMD_DIGITS)
+    case DigitWay::avx2:
+        return __builtin_cpu_supports("avx2");
+    case DigitWay::avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+               __builtin_cpu_supports("popcnt");
+#endif
+    default:
+        return false;
+    }
+}
+
+static std::size_t (*long_word_lines_by(DigitWay way))(const unsigned char*, std::size_t, char*)
+{
+#if defined(KIT_SIMD_DIGITS)
+    if (way == DigitWay::avx2)
+        return long_word_lines_avx2;
+    if (way == DigitWay::avx512)
+        return long_word_lines_avx512;
+#endif
+    (void)way;
+    return long_word_lines;
+}
+
+std::size_t dc_text_by(DigitWay way, const unsigned char* data, std::size_t n, char* out)
+{
+    const std::size_t records = n / record_size;
+    char* at = out + long_word_lines_by(way)(data, records, out);
+    for (const unsigned char* byte = data + records * record_size; byte != data + n; byte++) {
         std::memcpy(at, " dc.b ", 6);
-        at = put_decimal_and_comma(at + 6, *data);
+        at = put_decimal_and_comma(at + 6, *byte);
         at[-1] = '\r';
         *at++ = '\n';
     }
     return static_cast<std::size_t>(at - out);
+}
+
+std::size_t dc_text(const unsigned char* data, std::size_t n, char* out)
+{
+    static const DigitWay fastest = machine_has(DigitWay::avx512) ? DigitWay::avx512
+                                    : machine_has(DigitWay::avx2) ? DigitWay::avx2
+                                                                  : DigitWay::portable;
+    return dc_text_by(fastest, data, n, out);
 }
 
 // Each byte in decimal with its comma, 4 bytes a text, and its length.

@@ -19,12 +19,21 @@ constexpr std::size_t dc_text_bound(std::size_t n)
 
 // A number's last digits are stored eight bytes at a time, so the buffer needs this many bytes
 // after the text.
-constexpr std::size_t dc_text_slack = 8;
+constexpr std::size_t dc_text_slack = 64;
 
 // Writes the lines for n bytes into out, which has room for dc_text_bound(n) + dc_text_slack
 // bytes: n / 32 long-word lines, then one byte line for each of the n % 32 bytes left. Returns
-// the number of characters of text; the bytes after them are scratch.
+// the number of characters of text; the bytes after them are scratch. By the fastest way of
+// writing digits that the machine has.
 std::size_t dc_text(const unsigned char* data, std::size_t n, char* out);
+
+// The ways of writing the long words' digits: one for every machine; AVX2's, a record at once,
+// and AVX-512's (with VBMI and VBMI2), two records at once, where the build and the machine have
+// them. Each writes the same text.
+enum class DigitWay { portable, avx2, avx512 };
+bool machine_has(DigitWay way);
+// dc_text by the given way, which the machine has.
+std::size_t dc_text_by(DigitWay way, const unsigned char* data, std::size_t n, char* out);
 
 // C initializer text: "  " and 16 bytes a line in decimal, each followed by a comma (which C
 // allows after the last), the last line shorter.

@@ -1,5 +1,6 @@
 // Fuzzes the directive text: any bytes are written as text, and the text, read back the plain
-// way, must give exactly those bytes, in lines of exactly the allowed forms.
+// way, must give exactly those bytes, in lines of exactly the allowed forms; every way of writing
+// digits that the machine has writes the same text as the portable one.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -30,8 +31,15 @@ static void expect(const char*& at, const char* end, const char* text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::vector<char> text(dc_text_bound(size) + dc_text_slack);
-    const std::size_t length = dc_text(data, size, text.data());
+    const std::size_t length = dc_text_by(DigitWay::portable, data, size, text.data());
     FUZZ_CHECK(length <= dc_text_bound(size));
+    for (const DigitWay way : {DigitWay::avx2, DigitWay::avx512}) {
+        if (!machine_has(way))
+            continue;
+        std::vector<char> other(text.size());
+        FUZZ_CHECK(dc_text_by(way, data, size, other.data()) == length);
+        FUZZ_CHECK(std::memcmp(other.data(), text.data(), length) == 0);
+    }
 
     std::vector<std::uint8_t> decoded;
     const char* at = text.data();

@@ -1,20 +1,24 @@
-// The directive text: the worked example, the decimal conversion at every digit count, bytes.
+// The directive text: the worked example, the decimal conversion at every digit count, bytes;
+// each by every way of writing digits that the machine has, and each the same as the portable.
 #include "dc_text.hpp"
 #include "kit_test.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
 // An exact-size buffer, so that the sanitizer build catches a write beyond the slack.
-std::string text_of(const Bytes& data)
+std::string text_of(const Bytes& data, DigitWay way)
 {
     std::vector<char> text(dc_text_bound(data.size()) + dc_text_slack);
-    return std::string(text.data(), dc_text(data.data(), data.size(), text.data()));
+    return std::string(text.data(), dc_text_by(way, data.data(), data.size(), text.data()));
 }
 
 Bytes big_endian_words(const std::vector<std::uint32_t>& words)
@@ -26,7 +30,34 @@ Bytes big_endian_words(const std::vector<std::uint32_t>& words)
     return bytes;
 }
 
-TEST(DcText, WorkedExampleOfThirtyFiveBytes)
+const char* way_name(DigitWay way)
+{
+    return way == DigitWay::avx512 ? "AVX512" : way == DigitWay::avx2 ? "AVX2" : "Portable";
+}
+
+}  // namespace
+
+void PrintTo(DigitWay way, std::ostream* out)
+{
+    *out << way_name(way);
+}
+
+namespace {
+
+class DcText : public testing::TestWithParam<DigitWay> {
+protected:
+    void SetUp() override
+    {
+        if (!machine_has(GetParam()))
+            GTEST_SKIP() << "this build or machine has no " << way_name(GetParam()) << " way";
+    }
+    std::string text_of(const Bytes& data) const { return ::text_of(data, GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, DcText, testing::Values(DigitWay::portable, DigitWay::avx2, DigitWay::avx512),
+                         [](const testing::TestParamInfo<DigitWay>& info) { return way_name(info.param); });
+
+TEST_P(DcText, WorkedExampleOfThirtyFiveBytes)
 {
     Bytes data(35);
     for (unsigned i = 0; i < 35; i++)
@@ -37,22 +68,28 @@ TEST(DcText, WorkedExampleOfThirtyFiveBytes)
                              " dc.b 34\r\n");
 }
 
-TEST(DcText, LongWordsAtEveryDigitCount)
+TEST_P(DcText, LongWordsAtEveryDigitCount)
 {
     const std::vector<std::vector<std::uint32_t>> records = {
         {0, 1, 9, 10, 99, 100, 999, 1000},
         {9999, 10000, 99999, 100000, 999999, 1000000, 9999999, 10000000},
         {99999999, 100000000, 999999999, 1000000000, 2147483647, 2147483648u, 4294967294u, 4294967295u},
     };
+    std::string all;
+    Bytes all_bytes;
     for (const auto& words : records) {
         std::string expected = " dc.l ";
         for (std::size_t i = 0; i < words.size(); i++)
             expected += std::to_string(words[i]) + (i + 1 < words.size() ? "," : "\r\n");
         EXPECT_EQ(text_of(big_endian_words(words)), expected);
+        all += expected;
+        const Bytes bytes = big_endian_words(words);
+        all_bytes.insert(all_bytes.end(), bytes.begin(), bytes.end());
     }
+    EXPECT_EQ(text_of(all_bytes), all);  // the records one after another, as a run has them
 }
 
-TEST(DcText, ByteLinesForEveryValue)
+TEST_P(DcText, ByteLinesForEveryValue)
 {
     Bytes data(31);
     for (unsigned first : {0u, 31u, 62u, 93u, 124u, 155u, 186u, 217u, 225u}) {
@@ -65,31 +102,78 @@ TEST(DcText, ByteLinesForEveryValue)
     }
 }
 
-TEST(DcText, ZeroRecordsAndTheirNeighbours)
+TEST_P(DcText, ZeroRecordsAndTheirNeighbours)
 {
     Bytes last_byte_set(32, 0);
     last_byte_set[31] = 1;
     Bytes first_byte_set(32, 0);
     first_byte_set[0] = 0x80;
+    Bytes zero_then_set(64, 0);
+    zero_then_set[63] = 7;
+    const std::string zero_line = " dc.l 0,0,0,0,0,0,0,0\r\n";
     const struct {
         Bytes data;
         std::string text;
     } cases[] = {
-        {Bytes(32, 0), " dc.l 0,0,0,0,0,0,0,0\r\n"},
+        {Bytes(32, 0), zero_line},
         {last_byte_set, " dc.l 0,0,0,0,0,0,0,1\r\n"},
         {first_byte_set, " dc.l 2147483648,0,0,0,0,0,0,0\r\n"},
-        {Bytes(33, 0), " dc.l 0,0,0,0,0,0,0,0\r\n dc.b 0\r\n"},
+        {Bytes(33, 0), zero_line + " dc.b 0\r\n"},
+        {Bytes(96, 0), zero_line + zero_line + zero_line},
+        {zero_then_set, zero_line + " dc.l 0,0,0,0,0,0,0,7\r\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(text_of(c.data), c.text);
 }
 
-TEST(DcText, BoundHoldsTheLongestLines)
+TEST_P(DcText, BoundHoldsTheLongestLines)
 {
     const Bytes high(32 * 3 + 31, 0xFF);
     const std::string text = text_of(high);
     EXPECT_EQ(text.size(), dc_text_bound(high.size()));
     EXPECT_EQ(text_of({}), "");
+}
+
+// Words of every digit count and zero records, at every length to ten records and more, from an
+// odd address: the text as the portable way writes it.
+TEST_P(DcText, SameTextAsThePortableWay)
+{
+    std::mt19937 random(27);
+    std::uint32_t tens[11] = {1};
+    for (int k = 1; k <= 10; k++)
+        tens[k] = k < 10 ? tens[k - 1] * 10 : 0;
+    std::vector<std::uint32_t> words;
+    std::size_t digit_counts[11] = {};
+    for (std::size_t record = 0; record < 4096; record++) {
+        const bool zero = random() % 4 == 0;
+        for (int w = 0; w < 8; w++) {
+            // A digit count of 1 to 10 (0: the word 0), then a value of that many digits.
+            const unsigned digits = zero ? 0 : random() % 11;
+            const std::uint32_t low = digits <= 1 ? 0 : tens[digits - 1];
+            const std::uint32_t span = digits == 0 ? 1 : digits == 10 ? 0 - low : tens[digits] - low;
+            words.push_back(digits == 0 ? 0 : low + static_cast<std::uint32_t>(random() % span));
+            digit_counts[digits]++;
+        }
+    }
+    const Bytes bytes = big_endian_words(words);
+    const Bytes shifted = [&] {
+        Bytes b(bytes.size() + 1);
+        std::copy(bytes.begin(), bytes.end(), b.begin() + 1);
+        return b;
+    }();
+    std::size_t compared = 0;
+    for (std::size_t n = 0; n <= 32 * 11 + 31; n++) {
+        const Bytes data(shifted.begin() + 1, shifted.begin() + 1 + static_cast<std::ptrdiff_t>(n));
+        ASSERT_EQ(text_of(data), ::text_of(data, DigitWay::portable)) << n << " bytes";
+        compared++;
+    }
+    std::vector<char> text(dc_text_bound(bytes.size()) + dc_text_slack), portable(text.size());
+    const std::size_t length = dc_text_by(GetParam(), shifted.data() + 1, bytes.size(), text.data());
+    ASSERT_EQ(length, dc_text_by(DigitWay::portable, bytes.data(), bytes.size(), portable.data()));
+    EXPECT_EQ(std::string(text.data(), length), std::string(portable.data(), length));
+    EXPECT_EQ(compared, 384u);
+    for (int digits = 0; digits <= 10; digits++)
+        EXPECT_GT(digit_counts[digits], 0u) << digits;  // every digit count was in the data
 }
 
 std::string c_text_of(const Bytes& data)

@@ -1,0 +1,162 @@
+// The long-word lines by AVX-512 (with VBMI and VBMI2), two records at once: their sixteen
+// words become 16-byte blocks of ten digits and a comma, four to a register, and one compress
+// keeps of each block its digits from the first that leads, so that each half line is one store.
+// Compiled with AVX-512; called only where the machine has it.
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "dc_text.hpp"
+#include "dc_text_simd.hpp"
+
+// GCC 12's AVX-512 intrinsics pass an operand that they leave undefined on purpose, and warn of it
+// where they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace {
+
+struct Table {
+    alignas(64) unsigned char byte[64];
+};
+
+// Where the words go: 32-bit lane p takes word 4 (p % 4) + p / 4 of the two records, its bytes
+// turned to the processor's order. Lane p is lane p % 4 of 128-bit part p / 4, and the parts are
+// worked on alike: so the blocks of words k to k + 3 end up side by side.
+constexpr Table word_lanes()
+{
+    Table t{};
+    for (int p = 0; p < 16; p++) {
+        const int word = 4 * (p % 4) + p / 4;
+        for (int k = 0; k < 4; k++)
+            t.byte[4 * p + k] = static_cast<unsigned char>(4 * word + 3 - k);
+    }
+    return t;
+}
+
+// The blocks of words first to first + 3 (first: 0, 4, 8 or 12), from the eight digits of c and
+// d (bytes 0-63: 128-bit part w % 4, 64-bit half w % 8 / 4, for word w of its record) and from
+// a's two digits, a '0' and a comma (bytes 64-127: lane p of word w as above). Bytes 0-4 of a
+// block are never kept: any byte does.
+constexpr Table block_bytes(int first)
+{
+    Table t{};
+    for (int n = 0; n < 4; n++) {
+        const int word = first + n, in_record = word % 8;
+        const int eights = 16 * (in_record % 4) + 8 * (in_record / 4);
+        const int tops = 64 + 4 * (4 * (word % 4) + word / 4);
+        for (int k = 0; k < 16; k++) {
+            const int from = k < 5 ? tops + 2 : k < 7 ? tops + k - 5 : k < 15 ? eights + k - 7 : tops + 3;
+            t.byte[16 * n + k] = static_cast<unsigned char>(from);
+        }
+    }
+    return t;
+}
+
+constexpr Table lanes = word_lanes();
+constexpr Table blocks[4] = {block_bytes(0), block_bytes(4), block_bytes(8), block_bytes(12)};
+
+__m512i table(const Table& t)
+{
+    return _mm512_load_si512(t.byte);
+}
+
+// GCC turns a multiply by a constant into shifts and adds, which here costs more than the
+// multiply: the constant is hidden from it.
+__m512i opaque(__m512i x)
+{
+    __asm__("" : "+v"(x));
+    return x;
+}
+
+// Each 16-bit lane's value y, below 100, as its two digits: tens t in the low byte, ones in the
+// high one; t + 256 (y - 10 t) is 256 y - 2559 t.
+__m512i two_digits(__m512i y, __m512i k6554, __m512i k2559)
+{
+    return _mm512_sub_epi16(_mm512_slli_epi16(y, 8), _mm512_mullo_epi16(_mm512_mulhi_epu16(y, k6554), k2559));
+}
+
+// The bytes of four blocks to keep: in each, from its first digit that is not 0 (or its last
+// digit) to its comma. The mask has a bit for each such digit and for the last digit and the
+// comma, so every 16-bit part has one: its lowest, and all above it.
+__mmask64 kept(__m512i four_blocks)
+{
+    const __m512i below = _mm512_broadcast_i32x4(
+        _mm_setr_epi8(127, 127, 127, 127, 127, '0', '0', '0', '0', '0', '0', '0', '0', '0', 0, 0));
+    const std::uint64_t mask = _mm512_cmpgt_epi8_mask(four_blocks, below);
+    // Each part less one flips its lowest bit and those under it; no part borrows from the next.
+    const std::uint64_t under_lowest = (mask ^ (mask - 0x0001000100010001u)) >> 1;
+    return ~under_lowest | 0x8000800080008000u;  // the shift moved a bit onto each comma
+}
+
+// Writes the kept bytes of four blocks at `at`, and up to 64 bytes of scratch after them;
+// returns the end of them.
+char* put_kept(char* at, __m512i four_blocks)
+{
+    const __mmask64 keep = kept(four_blocks);
+    _mm512_storeu_si512(at, _mm512_maskz_compress_epi8(keep, four_blocks));
+    return at + _mm_popcnt_u64(keep);
+}
+
+// The lines of two records (or of one, the other all zeros, when !both) at `at`.
+char* two_lines(__m512i words, bool both, char* at)
+{
+    const __m512i v = _mm512_permutexvar_epi8(table(lanes), words);
+    const __m512i k10000 = _mm512_set1_epi32(10000), k6554 = _mm512_set1_epi16(6554);
+    const __m512i k2559 = opaque(_mm512_set1_epi16(2559)), k100 = opaque(_mm512_set1_epi16(100));
+    // A word v is a = v / 10^8 (up to 42), c and d below 10^4: v / 10^4 from the 64-bit products
+    // of the even and the odd lanes, the rest in 16-bit lanes.
+    const __m512i reciprocal = _mm512_set1_epi32(static_cast<int>(0xD1B71759u));  // 2^45 / 10^4, rounded up
+    const __m512i even = _mm512_srli_epi64(_mm512_mul_epu32(v, reciprocal), 45);
+    const __m512i odd = _mm512_srli_epi64(_mm512_mul_epu32(_mm512_srli_epi64(v, 32), reciprocal), 45);
+    const __m512i high = _mm512_or_si512(even, _mm512_slli_epi64(odd, 32));  // up to 429,496
+    const __m512i d = _mm512_sub_epi32(v, _mm512_mullo_epi32(high, k10000));
+    // high / 10^4 as (high / 16) * 26844 / 2^24, exact below 429,497; then c, and c beside d.
+    const __m512i a = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_srli_epi32(high, 4), _mm512_set1_epi32(26844)), 8);
+    const __m512i c = _mm512_sub_epi32(high, _mm512_madd_epi16(a, k10000));
+    const __m512i groups = _mm512_or_si512(c, _mm512_slli_epi32(d, 16));
+    // Each group of four as two pairs: x / 100 is x * 5243 / 2^19 below 10^4.
+    const __m512i upper = _mm512_srli_epi16(_mm512_mulhi_epu16(groups, _mm512_set1_epi16(5243)), 3);
+    const __m512i lower = _mm512_sub_epi16(groups, _mm512_mullo_epi16(upper, k100));
+    const __m512i up = two_digits(upper, k6554, k2559), low = two_digits(lower, k6554, k2559);
+    const __m512i ascii = _mm512_set1_epi8('0');
+    const __m512i eights_first = _mm512_or_si512(_mm512_unpacklo_epi16(up, low), ascii);
+    const __m512i eights_second = _mm512_or_si512(_mm512_unpackhi_epi16(up, low), ascii);
+    const __m512i tops = _mm512_or_si512(two_digits(a, k6554, k2559), _mm512_set1_epi32(0x2C303030));
+
+    std::memcpy(at, " dc.l   ", 8);  // the last two bytes are scratch
+    at = put_kept(at + 6, _mm512_permutex2var_epi8(eights_first, table(blocks[0]), tops));
+    at = put_kept(at, _mm512_permutex2var_epi8(eights_first, table(blocks[1]), tops));
+    std::memcpy(at - 1, "\r\n", 2);  // in place of the last comma
+    at++;
+    if (!both)
+        return at;
+    std::memcpy(at, " dc.l   ", 8);
+    at = put_kept(at + 6, _mm512_permutex2var_epi8(eights_second, table(blocks[2]), tops));
+    at = put_kept(at, _mm512_permutex2var_epi8(eights_second, table(blocks[3]), tops));
+    std::memcpy(at - 1, "\r\n", 2);
+    return at + 1;
+}
+
+}  // namespace
+
+std::size_t long_word_lines_avx512(const unsigned char* data, std::size_t records, char* out)
+{
+    static const char zero_lines[] = " dc.l 0,0,0,0,0,0,0,0\r\n dc.l 0,0,0,0,0,0,0,0\r\n";
+    char* at = out;
+    for (std::size_t r = 0; r < records; r += 2) {
+        const bool both = records - r >= 2;
+        const __m512i words = _mm512_maskz_loadu_epi8(both ? ~__mmask64{0} : 0xFFFFFFFFu, data + r * record_size);
+        // Sprites, maps and padding are full of zero records.
+        if (_mm512_test_epi64_mask(words, words) == 0) {
+            std::memcpy(at, zero_lines, sizeof zero_lines - 1);
+            at += both ? sizeof zero_lines - 1 : (sizeof zero_lines - 1) / 2;
+        } else {
+            at = two_lines(words, both, at);
+        }
+    }
+    return static_cast<std::size_t>(at - out);
+}
