@@ -50,8 +50,8 @@ TEST(Generate, WritesTheLinesForEveryLength)
     with_controls[1] = 0x0A;
     with_controls[68] = 0x0D;
     with_controls[69] = 0x0A;
-    // Blocks of 512 KiB: across block ends, with zero records and small numbers among the rest.
-    Bytes blocks = random_bytes(2 * 524288 + 77, 7);
+    // Blocks of 256 KiB: across block ends, with zero records and small numbers among the rest.
+    Bytes blocks = random_bytes(4 * 262144 + 77, 7);
     for (std::size_t i = 0; i < blocks.size(); i++)
         if (i / 32 % 3 == 0 || (i % 4 != 3 && i / 32 % 3 == 1))
             blocks[i] = 0;
@@ -354,7 +354,7 @@ namespace {
 
 void prepare_sweep(const TempDir& dir)
 {
-    write_file(dir / "in.bin", random_bytes(3 * 524288 + 5, 3));  // several blocks and a short record
+    write_file(dir / "in.bin", random_bytes(6 * 262144 + 5, 3));  // several blocks and a short record
 }
 
 TEST(Generate, EveryFailedReadWriteOrCloseIsReported)
@@ -436,20 +436,21 @@ TEST(Generate, EveryFailedAllocationIsReported)
 }
 
 // The longest text a block can give, right behind text that fills the write unit but for one
-// byte: the buffer must hold both (the sanitizer build sees it if it does not). The first 512 KiB
-// block is made to give 65,535 more than a whole number of 64 KiB pieces; the second is all 0xFF,
-// the longest lines of each form. The expectation: each line written out here, plainly.
+// byte: the buffer must hold both (the sanitizer build sees it if it does not). The first 256 KiB
+// block is made to give 262,143 more than a whole number of 256 KiB pieces; the second is all
+// 0xFF, the longest lines of each form. The expectation: each line written out here, plainly.
 TEST(Generate, TheLongestBlockRightBehindANearlyFullPiece)
 {
-    const std::size_t block = 16384 * 32;
-    // Assembler: all-0xFF records give 95-byte lines; 682 zero records (23 bytes) and 49 words of
-    // 999999999 (one digit fewer) take 49,153 off, leaving 1,507,327 = 22 x 65,536 + 65,535.
+    const std::size_t block = 8192 * 32;
+    // Assembler: all-0xFF records give 95-byte lines, 778,240 bytes a block; 3,527 zero records
+    // (23 bytes) and 9 words of 999999999 (one digit fewer) take 253,953 off, leaving 524,287 =
+    // 262,144 + 262,143.
     Bytes dc(2 * block, 0xFF);
-    for (std::size_t r = 0; r < 682; r++)
+    for (std::size_t r = 0; r < 3527; r++)
         std::fill(dc.begin() + static_cast<std::ptrdiff_t>(32 * r),
                   dc.begin() + static_cast<std::ptrdiff_t>(32 * r + 32), 0);
-    for (std::size_t w = 0; w < 49; w++) {
-        unsigned char* word = dc.data() + 32 * 1000 + 4 * w;
+    for (std::size_t w = 0; w < 9; w++) {
+        unsigned char* word = dc.data() + 32 * 4000 + 4 * w;
         word[0] = 0x3B, word[1] = 0x9A, word[2] = 0xC9, word[3] = 0xFF;  // 999999999
     }
     std::string dc_text;
@@ -462,9 +463,11 @@ TEST(Generate, TheLongestBlockRightBehindANearlyFullPiece)
             dc_text += w < 7 ? "," : "\r\n";
         }
     }
-    // C: all-255 lines are 68 bytes, 32,768 of them a block; one 99 takes a byte off.
+    // C: all-255 lines are 68 bytes, 16,384 of them a block, 1,114,112 bytes; 32,768 zeros take
+    // two bytes off each and one 99 a byte, leaving 1,048,575 = 3 x 262,144 + 262,143.
     Bytes c(2 * block, 255);
     c[0] = 99;
+    std::fill(c.begin() + 1, c.begin() + 1 + 32768, 0);
     std::string c_text = "#if defined(__GNUC__)\r\n__attribute__((aligned(2)))\r\n#endif\r\n"
                          "const unsigned char in_bin[] = {\r\n";
     for (std::size_t i = 0; i < c.size(); i++)
