@@ -28,7 +28,7 @@ constexpr std::size_t dc_text_slack = 64;
 std::size_t dc_text(const unsigned char* data, std::size_t n, char* out);
 
 // The ways of writing the long words' digits: one for every machine; AVX2's, a record at once,
-// and AVX-512's (with VBMI and VBMI2), two records at once, where the build and the machine have
+// and AVX-512's (with CD, VBMI and VBMI2), two records at once, where the build and the machine have
 // them. Each writes the same text.
 enum class DigitWay { portable, avx2, avx512 };
 bool machine_has(DigitWay way);

@@ -1,6 +1,6 @@
-// The long-word lines by AVX-512 (with VBMI and VBMI2), two records at once: their sixteen
+// The long-word lines by AVX-512 (with CD, VBMI and VBMI2), two records at once: their sixteen
 // words become 16-byte blocks of ten digits and a comma, four to a register, and one compress
-// keeps of each block its digits from the first that leads, so that each half line is one store.
+// keeps of each block as many digits as its word has, so that each half line is one store.
 // Compiled with AVX-512; called only where the machine has it.
 #include <immintrin.h>
 
@@ -56,8 +56,20 @@ constexpr Table block_bytes(int first)
     return t;
 }
 
+// For the blocks of words first to first + 3, each byte of a block: the digit count of its word
+// (the low byte of that word's lane).
+constexpr Table count_bytes(int first)
+{
+    Table t{};
+    for (int n = 0; n < 4; n++)
+        for (int k = 0; k < 16; k++)
+            t.byte[16 * n + k] = static_cast<unsigned char>(4 * (4 * ((first + n) % 4) + (first + n) / 4));
+    return t;
+}
+
 constexpr Table lanes = word_lanes();
 constexpr Table blocks[4] = {block_bytes(0), block_bytes(4), block_bytes(8), block_bytes(12)};
+constexpr Table counts[4] = {count_bytes(0), count_bytes(4), count_bytes(8), count_bytes(12)};
 
 __m512i table(const Table& t)
 {
@@ -79,26 +91,48 @@ __m512i two_digits(__m512i y, __m512i k6554, __m512i k2559)
     return _mm512_sub_epi16(_mm512_slli_epi16(y, 8), _mm512_mullo_epi16(_mm512_mulhi_epu16(y, k6554), k2559));
 }
 
-// The bytes of four blocks to keep: in each, from its first digit that is not 0 (or its last
-// digit) to its comma. The mask has a bit for each such digit and for the last digit and the
-// comma, so every 16-bit part has one: its lowest, and all above it.
-__mmask64 kept(__m512i four_blocks)
+// Each word's digit count, 1 to 10 (0 has one): a word of b bits has n = floor(b log10 2) + 1
+// digits, or one fewer where it is below 10^(n - 1). Both by the count of leading zero bits.
+__m512i digit_counts(__m512i v)
 {
-    const __m512i below = _mm512_broadcast_i32x4(
-        _mm_setr_epi8(127, 127, 127, 127, 127, '0', '0', '0', '0', '0', '0', '0', '0', '0', 0, 0));
-    const std::uint64_t mask = _mm512_cmpgt_epi8_mask(four_blocks, below);
-    // Each part less one flips its lowest bit and those under it; no part borrows from the next.
-    const std::uint64_t under_lowest = (mask ^ (mask - 0x0001000100010001u)) >> 1;
-    return ~under_lowest | 0x8000800080008000u;  // the shift moved a bit onto each comma
+    struct ByLeadingZeros {
+        alignas(64) std::uint32_t digits[32], power[32];
+    };
+    static constexpr ByLeadingZeros by = [] {
+        ByLeadingZeros t{};
+        for (int zeros = 0; zeros < 32; zeros++) {
+            const int n = ((32 - zeros) * 1233 >> 12) + 1;  // 1233 / 4096 is log10 2 closely enough
+            t.digits[zeros] = static_cast<std::uint32_t>(n);
+            t.power[zeros] = 1;
+            for (int k = 1; k < n; k++)
+                t.power[zeros] *= 10;
+        }
+        return t;
+    }();
+    const __m512i w = _mm512_or_si512(v, _mm512_set1_epi32(1));
+    const __m512i zeros = _mm512_lzcnt_epi32(w);
+    const __m512i digits =
+        _mm512_permutex2var_epi32(_mm512_load_si512(by.digits), zeros, _mm512_load_si512(by.digits + 16));
+    const __m512i power =
+        _mm512_permutex2var_epi32(_mm512_load_si512(by.power), zeros, _mm512_load_si512(by.power + 16));
+    return _mm512_mask_sub_epi32(digits, _mm512_cmplt_epu32_mask(w, power), digits, _mm512_set1_epi32(1));
 }
 
-// Writes the kept bytes of four blocks at `at`, and up to 64 bytes of scratch after them;
-// returns the end of them.
-char* put_kept(char* at, __m512i four_blocks)
+// Writes the kept bytes of four blocks at `at`, and up to 64 bytes of scratch after them: in
+// each, its last `count` digits and its comma. Returns the end of them.
+char* put_kept(char* at, __m512i four_blocks, __m512i digit_counts, const Table& count_of_byte)
 {
-    const __mmask64 keep = kept(four_blocks);
+    // Byte k of a block is kept when its word has at least 15 - k digits.
+    static constexpr Table fewest = [] {
+        Table t{};
+        for (int k = 0; k < 64; k++)
+            t.byte[k] = static_cast<unsigned char>(15 - k % 16);
+        return t;
+    }();
+    const __m512i count = _mm512_permutexvar_epi8(table(count_of_byte), digit_counts);
+    const __mmask64 keep = _mm512_cmpge_epu8_mask(count, table(fewest));
     _mm512_storeu_si512(at, _mm512_maskz_compress_epi8(keep, four_blocks));
-    return at + _mm_popcnt_u64(keep);
+    return at + _mm_popcnt_u64(_cvtmask64_u64(keep));
 }
 
 // The lines of two records (or of one, the other all zeros, when !both) at `at`.
@@ -126,17 +160,18 @@ char* two_lines(__m512i words, bool both, char* at)
     const __m512i eights_first = _mm512_or_si512(_mm512_unpacklo_epi16(up, low), ascii);
     const __m512i eights_second = _mm512_or_si512(_mm512_unpackhi_epi16(up, low), ascii);
     const __m512i tops = _mm512_or_si512(two_digits(a, k6554, k2559), _mm512_set1_epi32(0x2C303030));
+    const __m512i count = digit_counts(v);
 
     std::memcpy(at, " dc.l   ", 8);  // the last two bytes are scratch
-    at = put_kept(at + 6, _mm512_permutex2var_epi8(eights_first, table(blocks[0]), tops));
-    at = put_kept(at, _mm512_permutex2var_epi8(eights_first, table(blocks[1]), tops));
+    at = put_kept(at + 6, _mm512_permutex2var_epi8(eights_first, table(blocks[0]), tops), count, counts[0]);
+    at = put_kept(at, _mm512_permutex2var_epi8(eights_first, table(blocks[1]), tops), count, counts[1]);
     std::memcpy(at - 1, "\r\n", 2);  // in place of the last comma
     at++;
     if (!both)
         return at;
     std::memcpy(at, " dc.l   ", 8);
-    at = put_kept(at + 6, _mm512_permutex2var_epi8(eights_second, table(blocks[2]), tops));
-    at = put_kept(at, _mm512_permutex2var_epi8(eights_second, table(blocks[3]), tops));
+    at = put_kept(at + 6, _mm512_permutex2var_epi8(eights_second, table(blocks[2]), tops), count, counts[2]);
+    at = put_kept(at, _mm512_permutex2var_epi8(eights_second, table(blocks[3]), tops), count, counts[3]);
     std::memcpy(at - 1, "\r\n", 2);
     return at + 1;
 }
