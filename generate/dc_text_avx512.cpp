@@ -135,6 +135,14 @@ char* put_kept(char* at, __m512i four_blocks, __m512i digit_counts, const Table&
     return at + _mm_popcnt_u64(_cvtmask64_u64(keep));
 }
 
+// True when the 192 bytes after the 64 at `at` are all zeros.
+bool next_six_zero(const unsigned char* at)
+{
+    const __m512i any = _mm512_or_si512(_mm512_or_si512(_mm512_loadu_si512(at + 64), _mm512_loadu_si512(at + 128)),
+                                        _mm512_loadu_si512(at + 192));
+    return _mm512_test_epi64_mask(any, any) == 0;
+}
+
 // The lines of two records (or of one, the other all zeros, when !both) at `at`.
 char* two_lines(__m512i words, bool both, char* at)
 {
@@ -180,17 +188,33 @@ char* two_lines(__m512i words, bool both, char* at)
 
 std::size_t long_word_lines_avx512(const unsigned char* data, std::size_t records, char* out)
 {
-    static const char zero_lines[] = " dc.l 0,0,0,0,0,0,0,0\r\n dc.l 0,0,0,0,0,0,0,0\r\n";
+    // Sprites, maps and padding are full of zero records, often in long runs: eight lines at once.
+    constexpr std::size_t zero_line = 23, run = 8;
+    struct ZeroLines {
+        char text[run * zero_line];
+    };
+    static constexpr ZeroLines zero_lines = [] {
+        ZeroLines lines{};
+        for (std::size_t k = 0; k < sizeof lines.text; k++)
+            lines.text[k] = " dc.l 0,0,0,0,0,0,0,0\r\n"[k % zero_line];
+        return lines;
+    }();
     char* at = out;
-    for (std::size_t r = 0; r < records; r += 2) {
+    for (std::size_t r = 0; r < records;) {
         const bool both = records - r >= 2;
-        const __m512i words = _mm512_maskz_loadu_epi8(both ? ~__mmask64{0} : 0xFFFFFFFFu, data + r * record_size);
-        // Sprites, maps and padding are full of zero records.
-        if (_mm512_test_epi64_mask(words, words) == 0) {
-            std::memcpy(at, zero_lines, sizeof zero_lines - 1);
-            at += both ? sizeof zero_lines - 1 : (sizeof zero_lines - 1) / 2;
-        } else {
+        const unsigned char* const pair = data + r * record_size;
+        const __m512i words = _mm512_maskz_loadu_epi8(both ? ~__mmask64{0} : 0xFFFFFFFFu, pair);
+        if (_mm512_test_epi64_mask(words, words) != 0) {
             at = two_lines(words, both, at);
+            r += 2;
+        } else if (records - r >= run && next_six_zero(pair)) {
+            std::memcpy(at, zero_lines.text, run * zero_line);
+            at += run * zero_line;
+            r += run;
+        } else {
+            std::memcpy(at, zero_lines.text, 2 * zero_line);
+            at += both ? 2 * zero_line : zero_line;
+            r += 2;
         }
     }
     return static_cast<std::size_t>(at - out);

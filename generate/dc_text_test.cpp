@@ -134,8 +134,8 @@ TEST_P(DcText, BoundHoldsTheLongestLines)
     EXPECT_EQ(text_of({}), "");
 }
 
-// Words of every digit count and zero records, at every length to ten records and more, from an
-// odd address: the text as the portable way writes it.
+// Words of every digit count and zero records, alone and in runs of every length to 19, at every
+// length to eleven records and more, from an odd address: the text as the portable way writes it.
 TEST_P(DcText, SameTextAsThePortableWay)
 {
     std::mt19937 random(27);
@@ -145,7 +145,10 @@ TEST_P(DcText, SameTextAsThePortableWay)
     std::vector<std::uint32_t> words;
     std::size_t digit_counts[11] = {};
     for (std::size_t record = 0; record < 4096; record++) {
-        const bool zero = random() % 4 == 0;
+        // Chunk c of 64 records begins with a run of c % 20 zero records, c % 3 records in.
+        const std::size_t chunk = record / 64, in_chunk = record % 64;
+        const bool in_run = in_chunk >= chunk % 3 && in_chunk < chunk % 3 + chunk % 20;
+        const bool zero = in_run || random() % 4 == 0;
         for (int w = 0; w < 8; w++) {
             // A digit count of 1 to 10 (0: the word 0), then a value of that many digits.
             const unsigned digits = zero ? 0 : random() % 11;
@@ -156,22 +159,23 @@ TEST_P(DcText, SameTextAsThePortableWay)
         }
     }
     const Bytes bytes = big_endian_words(words);
-    const Bytes shifted = [&] {
-        Bytes b(bytes.size() + 1);
-        std::copy(bytes.begin(), bytes.end(), b.begin() + 1);
-        return b;
-    }();
+    Bytes shifted(bytes.size() + 1);
+    std::copy(bytes.begin(), bytes.end(), shifted.begin() + 1);
     std::size_t compared = 0;
-    for (std::size_t n = 0; n <= 32 * 11 + 31; n++) {
-        const Bytes data(shifted.begin() + 1, shifted.begin() + 1 + static_cast<std::ptrdiff_t>(n));
-        ASSERT_EQ(text_of(data), ::text_of(data, DigitWay::portable)) << n << " bytes";
-        compared++;
+    // From the first record, and from the longest run of zero records (chunk 19, one record in).
+    for (const std::size_t first : {std::size_t{0}, std::size_t{64 * 19 + 1}}) {
+        for (std::size_t n = 0; n <= 32 * 11 + 31; n++) {
+            const auto begin = shifted.begin() + static_cast<std::ptrdiff_t>(1 + 32 * first);
+            const Bytes data(begin, begin + static_cast<std::ptrdiff_t>(n));
+            ASSERT_EQ(text_of(data), ::text_of(data, DigitWay::portable)) << n << " bytes from record " << first;
+            compared++;
+        }
     }
     std::vector<char> text(dc_text_bound(bytes.size()) + dc_text_slack), portable(text.size());
     const std::size_t length = dc_text_by(GetParam(), shifted.data() + 1, bytes.size(), text.data());
     ASSERT_EQ(length, dc_text_by(DigitWay::portable, bytes.data(), bytes.size(), portable.data()));
     EXPECT_EQ(std::string(text.data(), length), std::string(portable.data(), length));
-    EXPECT_EQ(compared, 384u);
+    EXPECT_EQ(compared, 2 * 384u);
     for (int digits = 0; digits <= 10; digits++)
         EXPECT_GT(digit_counts[digits], 0u) << digits;  // every digit count was in the data
 }
