@@ -23,23 +23,27 @@ struct Table {
     alignas(64) unsigned char byte[64];
 };
 
-// Where the words go: 32-bit lane p takes word 4 (p % 4) + p / 4 of the two records, its bytes
+// Where the words go: word w of the two records to 32-bit lane 4 (w % 4) + w / 4, its bytes
 // turned to the processor's order. Lane p is lane p % 4 of 128-bit part p / 4, and the parts are
-// worked on alike: so the blocks of words k to k + 3 end up side by side.
+// worked on alike: so the blocks of words k to k + 3 end up side by side. (The map is a
+// transpose: the same formula takes a lane back to its word.)
+constexpr int lane_of(int word)
+{
+    return 4 * (word % 4) + word / 4;
+}
+
 constexpr Table word_lanes()
 {
     Table t{};
-    for (int p = 0; p < 16; p++) {
-        const int word = 4 * (p % 4) + p / 4;
+    for (int p = 0; p < 16; p++)
         for (int k = 0; k < 4; k++)
-            t.byte[4 * p + k] = static_cast<unsigned char>(4 * word + 3 - k);
-    }
+            t.byte[4 * p + k] = static_cast<unsigned char>(4 * lane_of(p) + 3 - k);
     return t;
 }
 
 // The blocks of words first to first + 3 (first: 0, 4, 8 or 12), from the eight digits of c and
 // d (bytes 0-63: 128-bit part w % 4, 64-bit half w % 8 / 4, for word w of its record) and from
-// a's two digits, a '0' and a comma (bytes 64-127: lane p of word w as above). Bytes 0-4 of a
+// a's two digits, a '0' and a comma (bytes 64-127: the word's lane). Bytes 0-4 of a
 // block are never kept: any byte does.
 constexpr Table block_bytes(int first)
 {
@@ -47,7 +51,7 @@ constexpr Table block_bytes(int first)
     for (int n = 0; n < 4; n++) {
         const int word = first + n, in_record = word % 8;
         const int eights = 16 * (in_record % 4) + 8 * (in_record / 4);
-        const int tops = 64 + 4 * (4 * (word % 4) + word / 4);
+        const int tops = 64 + 4 * lane_of(word);
         for (int k = 0; k < 16; k++) {
             const int from = k < 5 ? tops + 2 : k < 7 ? tops + k - 5 : k < 15 ? eights + k - 7 : tops + 3;
             t.byte[16 * n + k] = static_cast<unsigned char>(from);
@@ -63,7 +67,7 @@ constexpr Table count_bytes(int first)
     Table t{};
     for (int n = 0; n < 4; n++)
         for (int k = 0; k < 16; k++)
-            t.byte[16 * n + k] = static_cast<unsigned char>(4 * (4 * ((first + n) % 4) + (first + n) / 4));
+            t.byte[16 * n + k] = static_cast<unsigned char>(4 * lane_of(first + n));
     return t;
 }
 
@@ -165,23 +169,19 @@ char* two_lines(__m512i words, bool both, char* at)
     const __m512i lower = _mm512_sub_epi16(groups, _mm512_mullo_epi16(upper, k100));
     const __m512i up = two_digits(upper, k6554, k2559), low = two_digits(lower, k6554, k2559);
     const __m512i ascii = _mm512_set1_epi8('0');
-    const __m512i eights_first = _mm512_or_si512(_mm512_unpacklo_epi16(up, low), ascii);
-    const __m512i eights_second = _mm512_or_si512(_mm512_unpackhi_epi16(up, low), ascii);
+    const __m512i eights[2] = {_mm512_or_si512(_mm512_unpacklo_epi16(up, low), ascii),
+                               _mm512_or_si512(_mm512_unpackhi_epi16(up, low), ascii)};
     const __m512i tops = _mm512_or_si512(two_digits(a, k6554, k2559), _mm512_set1_epi32(0x2C303030));
     const __m512i count = digit_counts(v);
-
-    std::memcpy(at, " dc.l   ", 8);  // the last two bytes are scratch
-    at = put_kept(at + 6, _mm512_permutex2var_epi8(eights_first, table(blocks[0]), tops), count, counts[0]);
-    at = put_kept(at, _mm512_permutex2var_epi8(eights_first, table(blocks[1]), tops), count, counts[1]);
-    std::memcpy(at - 1, "\r\n", 2);  // in place of the last comma
-    at++;
-    if (!both)
-        return at;
-    std::memcpy(at, " dc.l   ", 8);
-    at = put_kept(at + 6, _mm512_permutex2var_epi8(eights_second, table(blocks[2]), tops), count, counts[2]);
-    at = put_kept(at, _mm512_permutex2var_epi8(eights_second, table(blocks[3]), tops), count, counts[3]);
-    std::memcpy(at - 1, "\r\n", 2);
-    return at + 1;
+    for (int line = 0; line < (both ? 2 : 1); line++) {
+        std::memcpy(at, " dc.l   ", 8);  // the last two bytes are scratch
+        at += 6;
+        for (int half = 2 * line; half < 2 * line + 2; half++)
+            at = put_kept(at, _mm512_permutex2var_epi8(eights[line], table(blocks[half]), tops), count, counts[half]);
+        std::memcpy(at - 1, "\r\n", 2);  // in place of the last comma
+        at++;
+    }
+    return at;
 }
 
 }  // namespace
