@@ -35,13 +35,18 @@ static long long file_length(const char* path)
 
 using Conversion = std::size_t (*)(const unsigned char* data, std::size_t n, char* out);
 
-// Streams the whole input into the output as text; false when a write failed. length: the
-// input's bytes.
-static bool write_text(std::FILE* in, std::FILE* out, Conversion convert, unsigned long long& length)
+// Streams head, then the whole input as text, into the output; false when a write failed.
+// length: the input's bytes. The head goes out with the first piece, so that every write but
+// the last is whole pages of the file.
+static bool write_text(std::FILE* in, std::FILE* out, const std::string& head, Conversion convert,
+                       unsigned long long& length)
 {
-    bool written = true;
+    // (A head longer than a piece, from a path of over 256 KiB, goes out alone.)
+    const bool head_waits = head.size() < write_unit;
+    bool written = head_waits || std::fwrite(head.data(), 1, head.size(), out) == head.size();
     bool last = false;
-    std::size_t waiting = 0;
+    std::size_t waiting = head_waits ? head.size() : 0;
+    std::memcpy(text_block, head.data(), waiting);
     length = 0;
     while (!last && written) {
         // fread fills the whole block unless the input ends or fails, so only the last block
@@ -218,9 +223,8 @@ int main(int argc, char** argv)
                                  ? c_head(args.name)
                                  : labelled_head(args.name, args.input_path, file_length(args.input_path), args.global);
     unsigned long long length = 0;
-    bool written = args.record_size != 0
-                       ? write_string(out, records)
-                       : write_string(out, head) && write_text(in, out, args.c ? c_text : dc_text, length);
+    bool written = args.record_size != 0 ? write_string(out, records)
+                                         : write_text(in, out, head, args.c ? c_text : dc_text, length);
     if (written && labelled && args.record_size == 0) {
         char tail[max_tail];
         const std::size_t n = args.c ? c_tail(args.name, length, tail) : labelled_tail(args.name, length, tail);
