@@ -110,7 +110,7 @@ deb-check: deb
 # Speed and memory beside peers measured in the same run, on the Release (static) programs.
 bench:
 	@tools/need-packages xxd time imagemagick xz-utils gzip lz4 libunicorn-dev binutils-m68k-linux-gnu
-	$(call release,all bench_runs bench_data bench_optimum bench_unzx0 bench_inflate)
+	$(call release,all bench_runs bench_data bench_dc_text bench_optimum bench_unzx0 bench_inflate)
 	bench/kit-bench build/demo/bin
 
 clean:
