@@ -357,9 +357,11 @@ std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size,
     const auto take = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* row) {
         const std::size_t width = shades.size() - 8;
         if (per_byte != 0) {
+            // Eight shades a byte, whatever its pixels: one fixed copy, the next byte's overwriting
+            // what is past this one's.
             const std::size_t bytes = (width + per_byte - 1) / per_byte;
             for (std::size_t i = 0; i < bytes; i++)
-                std::memcpy(&shades[i * per_byte], shades_of_byte[row[i]], per_byte);
+                std::memcpy(&shades[i * per_byte], shades_of_byte[row[i]], 8);
             std::fill(shades.begin() + static_cast<std::ptrdiff_t>(width), shades.end(), 0);  // white past the width
         } else {
             for (std::size_t x = x0; x < width; x += dx)

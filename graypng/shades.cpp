@@ -1,6 +1,8 @@
 // Pixels to planes and back.
 #include "shades.hpp"
 
+#include <cstdint>
+
 unsigned shade_of(unsigned red, unsigned green, unsigned blue, unsigned alpha)
 {
     if (alpha < 128)
@@ -23,15 +25,15 @@ void put_shade_row(unsigned char* light, unsigned char* dark, std::size_t bytes,
                    const unsigned char* shades)
 {
     if (dx == 1) {
+        // A plane byte's eight bits at once: shade k's bit in byte k of a 64-bit word, and one
+        // multiply moves bit 8k to bit 63 - k, each to a place of its own, so nothing carries.
+        constexpr std::uint64_t low_bits = 0x0101010101010101u, gather = 0x8040201008040201u;
         for (std::size_t b = 0; b < bytes; b++) {
             const unsigned char* s = shades + 8 * b;
-            unsigned light_bits = 0, dark_bits = 0;
-            for (unsigned k = 0; k < 8; k++) {
-                light_bits = light_bits << 1 | (s[k] & 1);
-                dark_bits = dark_bits << 1 | (s[k] >> 1);
-            }
-            light[b] = static_cast<unsigned char>(light_bits);
-            dark[b] = static_cast<unsigned char>(dark_bits);
+            const auto at = [s](unsigned k) { return static_cast<std::uint64_t>(s[k]) << (8 * k); };
+            const std::uint64_t eight = at(0) | at(1) | at(2) | at(3) | at(4) | at(5) | at(6) | at(7);
+            light[b] = static_cast<unsigned char>(((eight & low_bits) * gather) >> 56);
+            dark[b] = static_cast<unsigned char>(((eight >> 1 & low_bits) * gather) >> 56);
         }
         return;
     }
