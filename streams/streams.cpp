@@ -269,8 +269,24 @@ int read_file_up_to(const char* path, std::size_t most, std::vector<unsigned cha
     return error;
 }
 
+void reserve_output(std::FILE* out, std::size_t size)
+{
+#if defined(__linux__)
+    // ext4 writes out, at the close, an output that the open emptied and whose blocks wait to be
+    // taken; with them taken now there is nothing to write out then. The size stays as it is.
+    const int kept = errno;
+    if (size > 0)
+        (void)fallocate(fileno(out), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    errno = kept;
+#else
+    (void)out;
+    (void)size;
+#endif
+}
+
 int write_and_close(std::FILE* out, const void* data, std::size_t size)
 {
+    reserve_output(out, size);
     errno = 0;
     const bool wrote = std::fwrite(data, 1, size, out) == size;
     const int write_error = wrote ? 0 : errno != 0 ? errno : EIO;

@@ -51,8 +51,14 @@ bool names_one_file(const char* path, const char* other_path);
 // gave none).
 int read_file_up_to(const char* path, std::size_t most, std::vector<unsigned char>& data);
 
-// Writes size bytes of data to out and closes it: 0 when the write, the flush and the close
-// succeeded, else the error number of the first failure (EIO when the system gave none).
+// Takes the disk space of an output of size bytes about to be written, where the file system
+// can, the file's size unchanged: a rebuild onto an existing output is then as quick as onto a
+// new one. A failure is ignored: the writes report their own.
+void reserve_output(std::FILE* out, std::size_t size);
+
+// Writes size bytes of data to out (reserved first) and closes it: 0 when the write, the flush
+// and the close succeeded, else the error number of the first failure (EIO when the system gave
+// none).
 int write_and_close(std::FILE* out, const void* data, std::size_t size);
 
 // Flushes and closes an output: 0 when every earlier write, the flush and the close succeeded,

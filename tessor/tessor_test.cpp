@@ -442,6 +442,35 @@ TEST(Tessor, EveryFailedReadWriteOrCloseIsReported)
     EXPECT_GE(on_the_map, 2u);
 }
 
+// An output's disk space is taken before it is written, its size left as it is: a write that
+// fails leaves an earlier build's output empty, never as long as the new one with zeros.
+TEST(Tessor, AFailedWriteLeavesNoReservedZeros)
+{
+    if (foreign_programs() || strace_path().empty())
+        GTEST_SKIP() << "needs strace and a native program";
+    TempDir dir;
+    prepare_sweep(dir);
+    write_file(dir / "tiles.bin", random_bytes(100000, 3));
+    RunOptions options;
+    options.env = {"ASAN_OPTIONS=detect_leaks=0"};  // the leak checker cannot run under ptrace
+    options.wrapper = {strace_path(),
+                       "-f",
+                       "-qq",
+                       "-o",
+                       dir / "trace",
+                       "-P",
+                       dir / "tiles.bin",
+                       "-e",
+                       "trace=write,fallocate",
+                       "-e",
+                       "inject=write:error=ENOSPC"};
+    const RunResult r = run(tessor(), {dir / "in.bin", dir / "tiles.bin"}, options);
+    EXPECT_EQ(r.status, 1);
+    const Bytes trace = read_file(dir / "trace");
+    EXPECT_NE(std::string(trace.begin(), trace.end()).find("fallocate("), std::string::npos);  // the space was taken
+    EXPECT_EQ(std::filesystem::file_size(dir / "tiles.bin"), 0u);
+}
+
 // Names outside the console's code page: on Windows, the program opens those files, never a
 // look-alike that the code page would make of them.
 TEST(Tessor, NamesInEveryScriptOpenExactlyThoseFiles)

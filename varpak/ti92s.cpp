@@ -158,6 +158,7 @@ bool write_92s_file(const unsigned char* data, std::size_t length, const char* p
         local = *converted;
     const Ti92sFrame frame = frame_92s(link_model(path).signature, data, length, name_field(path), date_text(local));
 
+    reserve_output(out, frame.head.size() + length + frame.tail.size());
     bool ok = std::fwrite(frame.head.data(), 1, frame.head.size(), out) == frame.head.size();
     ok = ok && (length == 0 || std::fwrite(data, 1, length, out) == length);
     ok = ok && std::fwrite(frame.tail.data(), 1, frame.tail.size(), out) == frame.tail.size();
