@@ -71,6 +71,19 @@ constexpr Table count_bytes(int first)
     return t;
 }
 
+// The digits of 0 to 127 (from 100 on, anything), tens and ones, in ASCII: two tables of 64 each.
+constexpr Table digit_table(int half, bool tens)
+{
+    Table t{};
+    for (int k = 0; k < 64; k++) {
+        const int value = (64 * half + k) % 100;
+        t.byte[k] = static_cast<unsigned char>('0' + (tens ? value / 10 : value % 10));
+    }
+    return t;
+}
+
+constexpr Table tens_digit[2] = {digit_table(0, true), digit_table(1, true)};
+constexpr Table ones_digit[2] = {digit_table(0, false), digit_table(1, false)};
 constexpr Table lanes = word_lanes();
 constexpr Table blocks[4] = {block_bytes(0), block_bytes(4), block_bytes(8), block_bytes(12)};
 constexpr Table counts[4] = {count_bytes(0), count_bytes(4), count_bytes(8), count_bytes(12)};
@@ -80,24 +93,43 @@ __m512i table(const Table& t)
     return _mm512_load_si512(t.byte);
 }
 
-// GCC turns a multiply by a constant into shifts and adds, which here costs more than the
-// multiply: the constant is hidden from it.
+// Hides a constant from GCC, which would turn a multiply by it into shifts and adds that here
+// cost more than the multiply.
 __m512i opaque(__m512i x)
 {
     __asm__("" : "+v"(x));
     return x;
 }
 
+// The constants of the arithmetic, made once for a run of records: left to itself, GCC makes
+// each again for every pair.
+struct Constants {
+    __m512i one, reciprocal, k10000, k26844, k5243, k100, k6554, k2559, tops_fill;
+};
+
+Constants constants()
+{
+    return {opaque(_mm512_set1_epi32(1)),
+            opaque(_mm512_set1_epi32(static_cast<int>(0xD1B71759u))),  // 2^45 / 10^4, rounded up
+            opaque(_mm512_set1_epi32(10000)),
+            opaque(_mm512_set1_epi32(26844)),
+            opaque(_mm512_set1_epi16(5243)),
+            opaque(_mm512_set1_epi16(100)),
+            opaque(_mm512_set1_epi16(6554)),
+            opaque(_mm512_set1_epi16(2559)),
+            opaque(_mm512_set1_epi32(0x2C303030))};  // '0', '0' after a's two digits, and a comma
+}
+
 // Each 16-bit lane's value y, below 100, as its two digits: tens t in the low byte, ones in the
 // high one; t + 256 (y - 10 t) is 256 y - 2559 t.
-__m512i two_digits(__m512i y, __m512i k6554, __m512i k2559)
+__m512i two_digits(__m512i y, const Constants& k)
 {
-    return _mm512_sub_epi16(_mm512_slli_epi16(y, 8), _mm512_mullo_epi16(_mm512_mulhi_epu16(y, k6554), k2559));
+    return _mm512_sub_epi16(_mm512_slli_epi16(y, 8), _mm512_mullo_epi16(_mm512_mulhi_epu16(y, k.k6554), k.k2559));
 }
 
 // Each word's digit count, 1 to 10 (0 has one): a word of b bits has n = floor(b log10 2) + 1
 // digits, or one fewer where it is below 10^(n - 1). Both by the count of leading zero bits.
-__m512i digit_counts(__m512i v)
+__m512i digit_counts(__m512i v, const Constants& k)
 {
     struct ByLeadingZeros {
         alignas(64) std::uint32_t digits[32], power[32];
@@ -113,13 +145,13 @@ __m512i digit_counts(__m512i v)
         }
         return t;
     }();
-    const __m512i w = _mm512_or_si512(v, _mm512_set1_epi32(1));
+    const __m512i w = _mm512_or_si512(v, k.one);
     const __m512i zeros = _mm512_lzcnt_epi32(w);
     const __m512i digits =
         _mm512_permutex2var_epi32(_mm512_load_si512(by.digits), zeros, _mm512_load_si512(by.digits + 16));
     const __m512i power =
         _mm512_permutex2var_epi32(_mm512_load_si512(by.power), zeros, _mm512_load_si512(by.power + 16));
-    return _mm512_mask_sub_epi32(digits, _mm512_cmplt_epu32_mask(w, power), digits, _mm512_set1_epi32(1));
+    return _mm512_mask_sub_epi32(digits, _mm512_cmplt_epu32_mask(w, power), digits, k.one);
 }
 
 // Writes the kept bytes of four blocks at `at`, and up to 64 bytes of scratch after them: in
@@ -147,41 +179,42 @@ bool next_six_zero(const unsigned char* at)
     return _mm512_test_epi64_mask(any, any) == 0;
 }
 
+// A record's line at `at`: its words' blocks from their eight digits and their tops, by the
+// tables of halves first and first + 1.
+char* put_line(char* at, __m512i eights, __m512i tops, __m512i count, int first)
+{
+    std::memcpy(at, " dc.l   ", 8);  // the last two bytes are scratch
+    at = put_kept(at + 6, _mm512_permutex2var_epi8(eights, table(blocks[first]), tops), count, counts[first]);
+    at = put_kept(at, _mm512_permutex2var_epi8(eights, table(blocks[first + 1]), tops), count, counts[first + 1]);
+    std::memcpy(at - 1, "\r\n", 2);  // in place of the last comma
+    return at + 1;
+}
+
 // The lines of two records (or of one, the other all zeros, when !both) at `at`.
-char* two_lines(__m512i words, bool both, char* at)
+char* two_lines(__m512i words, bool both, char* at, const Constants& k)
 {
     const __m512i v = _mm512_permutexvar_epi8(table(lanes), words);
-    const __m512i k10000 = _mm512_set1_epi32(10000), k6554 = _mm512_set1_epi16(6554);
-    const __m512i k2559 = opaque(_mm512_set1_epi16(2559)), k100 = opaque(_mm512_set1_epi16(100));
     // A word v is a = v / 10^8 (up to 42), c and d below 10^4: v / 10^4 from the 64-bit products
     // of the even and the odd lanes, the rest in 16-bit lanes.
-    const __m512i reciprocal = _mm512_set1_epi32(static_cast<int>(0xD1B71759u));  // 2^45 / 10^4, rounded up
-    const __m512i even = _mm512_srli_epi64(_mm512_mul_epu32(v, reciprocal), 45);
-    const __m512i odd = _mm512_srli_epi64(_mm512_mul_epu32(_mm512_srli_epi64(v, 32), reciprocal), 45);
+    const __m512i even = _mm512_srli_epi64(_mm512_mul_epu32(v, k.reciprocal), 45);
+    const __m512i odd = _mm512_srli_epi64(_mm512_mul_epu32(_mm512_srli_epi64(v, 32), k.reciprocal), 45);
     const __m512i high = _mm512_or_si512(even, _mm512_slli_epi64(odd, 32));  // up to 429,496
-    const __m512i d = _mm512_sub_epi32(v, _mm512_mullo_epi32(high, k10000));
+    const __m512i d = _mm512_sub_epi32(v, _mm512_mullo_epi32(high, k.k10000));
     // high / 10^4 as (high / 16) * 26844 / 2^24, exact below 429,497; then c, and c beside d.
-    const __m512i a = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_srli_epi32(high, 4), _mm512_set1_epi32(26844)), 8);
-    const __m512i c = _mm512_sub_epi32(high, _mm512_madd_epi16(a, k10000));
+    const __m512i a = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_srli_epi32(high, 4), k.k26844), 8);
+    const __m512i c = _mm512_sub_epi32(high, _mm512_madd_epi16(a, k.k10000));
     const __m512i groups = _mm512_or_si512(c, _mm512_slli_epi32(d, 16));
     // Each group of four as two pairs: x / 100 is x * 5243 / 2^19 below 10^4.
-    const __m512i upper = _mm512_srli_epi16(_mm512_mulhi_epu16(groups, _mm512_set1_epi16(5243)), 3);
-    const __m512i lower = _mm512_sub_epi16(groups, _mm512_mullo_epi16(upper, k100));
-    const __m512i up = two_digits(upper, k6554, k2559), low = two_digits(lower, k6554, k2559);
-    const __m512i ascii = _mm512_set1_epi8('0');
-    const __m512i eights[2] = {_mm512_or_si512(_mm512_unpacklo_epi16(up, low), ascii),
-                               _mm512_or_si512(_mm512_unpackhi_epi16(up, low), ascii)};
-    const __m512i tops = _mm512_or_si512(two_digits(a, k6554, k2559), _mm512_set1_epi32(0x2C303030));
-    const __m512i count = digit_counts(v);
-    for (int line = 0; line < (both ? 2 : 1); line++) {
-        std::memcpy(at, " dc.l   ", 8);  // the last two bytes are scratch
-        at += 6;
-        for (int half = 2 * line; half < 2 * line + 2; half++)
-            at = put_kept(at, _mm512_permutex2var_epi8(eights[line], table(blocks[half]), tops), count, counts[half]);
-        std::memcpy(at - 1, "\r\n", 2);  // in place of the last comma
-        at++;
-    }
-    return at;
+    const __m512i upper = _mm512_srli_epi16(_mm512_mulhi_epu16(groups, k.k5243), 3);
+    const __m512i lower = _mm512_sub_epi16(groups, _mm512_mullo_epi16(upper, k.k100));
+    // The pairs as bytes, each group's upper one first, then each pair's two digits from tables.
+    const __m512i pairs = _mm512_or_si512(upper, _mm512_slli_epi16(lower, 8));
+    const __m512i tens = _mm512_permutex2var_epi8(table(tens_digit[0]), pairs, table(tens_digit[1]));
+    const __m512i ones = _mm512_permutex2var_epi8(table(ones_digit[0]), pairs, table(ones_digit[1]));
+    const __m512i tops = _mm512_or_si512(two_digits(a, k), k.tops_fill);
+    const __m512i count = digit_counts(v, k);
+    at = put_line(at, _mm512_unpacklo_epi8(tens, ones), tops, count, 0);
+    return both ? put_line(at, _mm512_unpackhi_epi8(tens, ones), tops, count, 2) : at;
 }
 
 }  // namespace
@@ -199,13 +232,14 @@ std::size_t long_word_lines_avx512(const unsigned char* data, std::size_t record
             lines.text[k] = " dc.l 0,0,0,0,0,0,0,0\r\n"[k % zero_line];
         return lines;
     }();
+    const Constants k = constants();
     char* at = out;
     for (std::size_t r = 0; r < records;) {
         const bool both = records - r >= 2;
         const unsigned char* const pair = data + r * record_size;
         const __m512i words = _mm512_maskz_loadu_epi8(both ? ~__mmask64{0} : 0xFFFFFFFFu, pair);
         if (_mm512_test_epi64_mask(words, words) != 0) {
-            at = two_lines(words, both, at);
+            at = two_lines(words, both, at, k);
             r += 2;
         } else if (records - r >= run && next_six_zero(pair)) {
             std::memcpy(at, zero_lines.text, run * zero_line);
