@@ -20,7 +20,8 @@ constexpr std::size_t block_size = 8192 * record_size;
 constexpr std::size_t write_unit = 262144;
 static_assert(block_size % record_size == 0 && block_size % c_bytes_a_line == 0, "only the last block is short");
 static unsigned char input_block[block_size];
-static char text_block[write_unit + std::max(dc_text_bound(block_size), c_text_bound(block_size)) + dc_text_slack];
+static char
+    text_block[write_unit + std::max(dc_text_bound(block_size), c_text_bound(block_size)) + dc_text_slack + max_tail];
 
 // The input's length where it is a regular file, known before it is read; else -1.
 static long long file_length(const char* path)
@@ -35,11 +36,18 @@ static long long file_length(const char* path)
 
 using Conversion = std::size_t (*)(const unsigned char* data, std::size_t n, char* out);
 
-// Streams head, then the whole input as text, into the output; false when a write failed.
-// length: the input's bytes. The head goes out with the first piece, so that every write but
-// the last is whole pages of the file.
+// The lines after the text, which take the input's length: labelled_tail or c_tail, for a name.
+struct Closing {
+    std::size_t (*lines)(const std::string& name, unsigned long long length, char* out);  // null: none
+    const std::string& name;
+};
+
+// Streams head, the whole input as text, and the closing lines into the output; false when a
+// write failed. length: the input's bytes. The head goes out with the first piece, so that every
+// write but the last is whole pages of the file; an output of one block is whole before its
+// first byte is written, and takes its disk space at once.
 static bool write_text(std::FILE* in, std::FILE* out, const std::string& head, Conversion convert,
-                       unsigned long long& length)
+                       const Closing& closing, unsigned long long& length)
 {
     // (A head longer than a piece, from a path of over 256 KiB, goes out alone.)
     const bool head_waits = head.size() < write_unit;
@@ -48,13 +56,17 @@ static bool write_text(std::FILE* in, std::FILE* out, const std::string& head, C
     std::size_t waiting = head_waits ? head.size() : 0;
     std::memcpy(text_block, head.data(), waiting);
     length = 0;
-    while (!last && written) {
+    for (bool first = true; !last && written; first = false) {
         // fread fills the whole block unless the input ends or fails, so only the last block
         // can hold a short record.
         const std::size_t got = std::fread(input_block, 1, block_size, in);
         last = got != block_size;
         length += got;
-        const std::size_t text = waiting + convert(input_block, got, text_block + waiting);
+        std::size_t text = waiting + convert(input_block, got, text_block + waiting);
+        if (last && closing.lines != nullptr)
+            text += closing.lines(closing.name, length, text_block + text);
+        if (last && first && head_waits)
+            reserve_output(out, text);
         const std::size_t now = last ? text : text / write_unit * write_unit;
         written = std::fwrite(text_block, 1, now, out) == now;
         waiting = text - now;
@@ -222,14 +234,12 @@ int main(int argc, char** argv)
                              : args.c
                                  ? c_head(args.name)
                                  : labelled_head(args.name, args.input_path, file_length(args.input_path), args.global);
+    const Closing closing = {!labelled ? nullptr : args.c ? c_tail : labelled_tail, args.name};
     unsigned long long length = 0;
-    bool written = args.record_size != 0 ? write_string(out, records)
-                                         : write_text(in, out, head, args.c ? c_text : dc_text, length);
-    if (written && labelled && args.record_size == 0) {
-        char tail[max_tail];
-        const std::size_t n = args.c ? c_tail(args.name, length, tail) : labelled_tail(args.name, length, tail);
-        written = std::fwrite(tail, 1, n, out) == n;
-    }
+    if (args.record_size != 0)
+        reserve_output(out, records.size());
+    const bool written = args.record_size != 0 ? write_string(out, records)
+                                               : write_text(in, out, head, args.c ? c_text : dc_text, closing, length);
     const bool read_failed = std::ferror(in) != 0;
     std::fclose(in);
     if (close_output(out) != 0 || !written || read_failed) {
