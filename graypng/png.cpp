@@ -360,8 +360,9 @@ std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size,
             // Eight shades a byte, whatever its pixels: one fixed copy, the next byte's overwriting
             // what is past this one's.
             const std::size_t bytes = (width + per_byte - 1) / per_byte;
-            for (std::size_t i = 0; i < bytes; i++)
-                std::memcpy(&shades[i * per_byte], shades_of_byte[row[i]], 8);
+            unsigned char* at = shades.data();
+            for (const unsigned char* byte = row; byte != row + bytes; byte++, at += per_byte)
+                std::memcpy(at, shades_of_byte[*byte], 8);
             std::fill(shades.begin() + static_cast<std::ptrdiff_t>(width), shades.end(), 0);  // white past the width
         } else {
             for (std::size_t x = x0; x < width; x += dx)
