@@ -388,19 +388,8 @@ TEST(Generate, AFailedRunLeavesOnlyTheTextBeforeTheFault)
         TempDir dir;
         write_file(dir / "in.bin", data);
         write_file(dir / "out.s", std::string(text.size() + 1000, 'x'));
-        RunOptions options;
-        options.env = {"ASAN_OPTIONS=detect_leaks=0"};  // the leak checker cannot run under ptrace
-        options.wrapper = {strace_path(),
-                           "-f",
-                           "-qq",
-                           "-o",
-                           "/dev/null",
-                           "-P",
-                           dir / f.file,
-                           "-e",
-                           std::string("trace=") + f.syscall,
-                           "-e",
-                           std::string("inject=") + f.syscall + ":error=" + f.error + ":when=2"};
+        const RunOptions options =
+            with_failing_calls(dir / f.file, f.syscall, std::string(f.syscall) + ":error=" + f.error + ":when=2");
         const auto r = run(generate(), {dir / "in.bin", dir / "out.s"}, options);
         EXPECT_EQ(r.status, 1) << f.syscall;
         const std::string left = read_text(dir / "out.s");

@@ -451,19 +451,8 @@ TEST(Tessor, AFailedWriteLeavesNoReservedZeros)
     TempDir dir;
     prepare_sweep(dir);
     write_file(dir / "tiles.bin", random_bytes(100000, 3));
-    RunOptions options;
-    options.env = {"ASAN_OPTIONS=detect_leaks=0"};  // the leak checker cannot run under ptrace
-    options.wrapper = {strace_path(),
-                       "-f",
-                       "-qq",
-                       "-o",
-                       dir / "trace",
-                       "-P",
-                       dir / "tiles.bin",
-                       "-e",
-                       "trace=write,fallocate",
-                       "-e",
-                       "inject=write:error=ENOSPC"};
+    const RunOptions options =
+        with_failing_calls(dir / "tiles.bin", "write,fallocate", "write:error=ENOSPC", dir / "trace");
     const RunResult r = run(tessor(), {dir / "in.bin", dir / "tiles.bin"}, options);
     EXPECT_EQ(r.status, 1);
     const Bytes trace = read_file(dir / "trace");

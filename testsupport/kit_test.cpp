@@ -274,6 +274,15 @@ std::string strace_path()
     return KIT_STRACE;
 }
 
+RunOptions with_failing_calls(const std::string& path, const std::string& traced, const std::string& inject,
+                              const std::string& trace_file)
+{
+    RunOptions options = with_env({"ASAN_OPTIONS=detect_leaks=0"});  // the leak checker cannot run under ptrace
+    options.wrapper = {strace_path(),     "-f", "-qq", "-o", trace_file, "-P", path, "-e", "trace=" + traced, "-e",
+                       "inject=" + inject};
+    return options;
+}
+
 // Every regular file in the folder but @/out (and its links), with its bytes.
 static std::vector<std::pair<std::string, Bytes>> snapshot_inputs(const TempDir& dir)
 {
@@ -449,19 +458,9 @@ std::size_t expect_faults_reported(const std::string& program_path, const std::v
         std::size_t calls = 0;
         for (int call = 1; call < 100000; call++) {
             prepare(dir);
-            RunOptions options;
-            options.env = {"ASAN_OPTIONS=detect_leaks=0"};  // the leak checker cannot run under ptrace
-            options.wrapper = {strace_path(),
-                               "-f",
-                               "-qq",
-                               "-o",
-                               trace,
-                               "-P",
-                               dir / sweep.file,
-                               "-e",
-                               "trace=" + sweep.syscall,
-                               "-e",
-                               "inject=" + sweep.syscall + ":error=" + sweep.error + ":when=" + std::to_string(call)};
+            const RunOptions options =
+                with_failing_calls(dir / sweep.file, sweep.syscall,
+                                   sweep.syscall + ":error=" + sweep.error + ":when=" + std::to_string(call), trace);
             const RunResult result = run(program_path, in_dir(args, dir), options);
             if (slurp(trace).find("(INJECTED)") == std::string::npos)
                 break;  // the program made fewer such calls
@@ -622,18 +621,7 @@ void expect_unopenable_output_onto_itself(const std::string& program_path, const
         GTEST_SKIP() << "needs strace and a native program";
     TempDir dir;
     write_file(dir / "image", image);
-    RunOptions options = with_env({"ASAN_OPTIONS=detect_leaks=0"});
-    options.wrapper = {strace_path(),
-                       "-f",
-                       "-qq",
-                       "-o",
-                       "/dev/null",
-                       "-P",
-                       dir / "image",
-                       "-e",
-                       "trace=openat",
-                       "-e",
-                       "inject=openat:error=EACCES:when=2"};
+    const RunOptions options = with_failing_calls(dir / "image", "openat", "openat:error=EACCES:when=2");
     const auto r = run(program_path, {dir / "image", dir / "image"}, options);
     EXPECT_EQ(r.out, banner + "Error : can't open " + dir / "image" + " \n");
     EXPECT_EQ(r.status, 1);

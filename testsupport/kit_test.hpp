@@ -159,6 +159,11 @@ void expect_unopenable_output_onto_itself(const std::string& program_path, const
 // configured with KIT_REQUIRE_PEERS, as make check and CI are, fails without it).
 std::string strace_path();
 
+// A run under strace that traces the calls in traced (strace's -e trace= form) on path alone and
+// fails those that inject names (its -e inject= form), writing its trace to trace_file.
+RunOptions with_failing_calls(const std::string& path, const std::string& traced, const std::string& inject,
+                              const std::string& trace_file = "/dev/null");
+
 // Options under which the program's 64 KiB input buffer cannot be allocated: an LD_PRELOAD
 // library whose malloc fails for that one size. It works only where can_fail_input_buffer(): not
 // under the address sanitizer, which owns malloc, nor under wine, nor in static programs.
