@@ -93,8 +93,8 @@ __m512i table(const Table& t)
     return _mm512_load_si512(t.byte);
 }
 
-// Hides a constant from GCC, which would turn a multiply by it into shifts and adds that here
-// cost more than the multiply.
+// Hides a value from GCC: it then neither turns a multiply by a constant into shifts and adds,
+// which here cost more, nor makes the constant again where it is used.
 __m512i opaque(__m512i x)
 {
     __asm__("" : "+v"(x));
