@@ -258,11 +258,17 @@ int read_file_up_to(const char* path, std::size_t most, std::vector<unsigned cha
     if (std::filesystem::is_regular_file(file, ignored))
         step = std::max<std::size_t>(step, std::min<std::size_t>(std::filesystem::file_size(file, ignored), most));
     errno = 0;
-    for (std::size_t got = 1; got != 0 && data.size() < most; step *= 2) {
+    for (bool more = true; more && data.size() < most; step *= 2) {
         const std::size_t at = data.size();
         data.resize(std::min(at + step, most));
-        got = std::fread(data.data() + at, 1, data.size() - at, in);
+        const std::size_t got = std::fread(data.data() + at, 1, data.size() - at, in);
         data.resize(at + got);
+        // Whole: one byte more, read aside, says whether there is more, so that a file read at
+        // its length in one step does not make the buffer grow to find its end.
+        unsigned char next = 0;
+        more = data.size() == at + step && data.size() < most && std::fread(&next, 1, 1, in) == 1;
+        if (more)
+            data.push_back(next);
     }
     const int error = std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
     std::fclose(in);
