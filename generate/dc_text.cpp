@@ -134,40 +134,62 @@ static std::size_t long_word_lines(const unsigned char* data, std::size_t record
     return static_cast<std::size_t>(at - out);
 }
 
-bool machine_has(DigitWay way)
+using LongWordLines = std::size_t (*)(const unsigned char* data, std::size_t records, char* out);
+
+static bool every_machine()
 {
-    switch (way) {
-    case DigitWay::portable:
-        return true;
-#if defined(KIT_SIMD_DIGITS)
-    case DigitWay::avx2:
-        return __builtin_cpu_supports("avx2");
-    case DigitWay::avx512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512vbmi") &&
-               __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
-#endif
-    default:
-        return false;
-    }
+    return true;
 }
 
-static std::size_t (*long_word_lines_by(DigitWay way))(const unsigned char*, std::size_t, char*)
-{
 #if defined(KIT_SIMD_DIGITS)
-    if (way == DigitWay::avx2)
-        return long_word_lines_avx2;
-    if (way == DigitWay::avx512)
-        return long_word_lines_avx512;
+static bool has_avx2()
+{
+    return __builtin_cpu_supports("avx2");
+}
+
+static bool has_avx512()
+{
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512vbmi") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+}
 #endif
-    (void)way;
-    return long_word_lines;
+
+// The ways this build has, slowest first: how each writes the long words, and whether this
+// machine runs it.
+struct Way {
+    DigitWay way;
+    LongWordLines lines;
+    bool (*runs)();
+};
+
+static const Way ways[] = {
+    {DigitWay::portable, long_word_lines, every_machine},
+#if defined(KIT_SIMD_DIGITS)
+    {DigitWay::avx2, long_word_lines_avx2, has_avx2},
+    {DigitWay::avx512, long_word_lines_avx512, has_avx512},
+#endif
+};
+
+// The build's row for a way; the portable one for a way it lacks.
+static const Way& row_of(DigitWay way)
+{
+    for (const Way& row : ways)
+        if (row.way == way)
+            return row;
+    return ways[0];
+}
+
+bool machine_has(DigitWay way)
+{
+    const Way& row = row_of(way);
+    return row.way == way && row.runs();
 }
 
 std::size_t dc_text_by(DigitWay way, const unsigned char* data, std::size_t n, char* out)
 {
     const std::size_t records = n / record_size;
-    char* at = out + long_word_lines_by(way)(data, records, out);
+    char* at = out + row_of(way).lines(data, records, out);
     for (const unsigned char* byte = data + records * record_size; byte != data + n; byte++) {
         std::memcpy(at, " dc.b ", 6);
         at = put_decimal_and_comma(at + 6, *byte);
@@ -179,9 +201,12 @@ std::size_t dc_text_by(DigitWay way, const unsigned char* data, std::size_t n, c
 
 std::size_t dc_text(const unsigned char* data, std::size_t n, char* out)
 {
-    static const DigitWay fastest = machine_has(DigitWay::avx512) ? DigitWay::avx512
-                                    : machine_has(DigitWay::avx2) ? DigitWay::avx2
-                                                                  : DigitWay::portable;
+    static const DigitWay fastest = [] {
+        DigitWay last = DigitWay::portable;
+        for (const Way& row : ways)
+            last = row.runs() ? row.way : last;
+        return last;
+    }();
     return dc_text_by(fastest, data, n, out);
 }
 
