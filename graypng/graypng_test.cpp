@@ -689,8 +689,12 @@ void prepare_sweep(const TempDir& dir)
         png = read_file(made / "in.png");
     }
     write_file(dir / "in.png", png);
+    write_file(dir / "out.bin", "the old image");
+    write_file(dir / "out.png", "the old picture");
 }
 
+// Each output's new contents go to .NAME.new beside it, which a rename puts in its place: a fault
+// in any of those calls leaves the old output and no new file.
 TEST(Graypng, EveryFailedReadWriteOrCloseIsReported)
 {
     if (foreign_programs() || strace_path().empty())
@@ -702,25 +706,27 @@ TEST(Graypng, EveryFailedReadWriteOrCloseIsReported)
                                {
                                    {"in.png", "read", "EIO", "", g + "@/in.png: Input/output error\n"},
                                    {"in.png", "read", "EPERM", "", g + "@/in.png: Operation not permitted\n"},
-                                   {"out.bin", "write", "ENOSPC", "", g + "@/out.bin: No space left on device\n"},
-                                   {"out.bin", "write", "EACCES", "", g + "@/out.bin: Permission denied\n"},
-                                   {"out.bin", "close", "EIO", "", g + "@/out.bin: Input/output error\n"},
-                                   {"out.bin", "close", "EPERM", "", g + "@/out.bin: Operation not permitted\n"},
+                                   {".out.bin.new", "write", "ENOSPC", "", g + "@/out.bin: No space left on device\n"},
+                                   {".out.bin.new", "write", "EACCES", "", g + "@/out.bin: Permission denied\n"},
+                                   {".out.bin.new", "close", "EIO", "", g + "@/out.bin: Input/output error\n"},
+                                   {".out.bin.new", "close", "EPERM", "", g + "@/out.bin: Operation not permitted\n"},
+                                   {".out.bin.new", "rename", "EIO", "", g + "@/out.bin: Input/output error\n"},
                                },
-                               prepare_sweep, "in.png");
-    injected +=
-        expect_faults_reported(graypng(), {"export", "@/in.bin", "@/out.png"},
-                               {
-                                   {"in.bin", "read", "EIO", "", g + "@/in.bin: Input/output error\n"},
-                                   {"in.bin", "read", "EPERM", "", g + "@/in.bin: Operation not permitted\n"},
-                                   {"in.bin", "read", "EISDIR", "", g + "@/in.bin: Is a directory\n"},
-                                   {"out.png", "write", "ENOSPC", "", g + "@/out.png: No space left on device\n"},
-                                   {"out.png", "write", "EPERM", "", g + "@/out.png: Operation not permitted\n"},
-                                   {"out.png", "close", "EIO", "", g + "@/out.png: Input/output error\n"},
-                                   {"out.png", "close", "EPERM", "", g + "@/out.png: Operation not permitted\n"},
-                               },
-                               prepare_sweep, "in.bin");
-    EXPECT_GE(injected, 15u);
+                               prepare_sweep, "in.png", true);
+    injected += expect_faults_reported(
+        graypng(), {"export", "@/in.bin", "@/out.png"},
+        {
+            {"in.bin", "read", "EIO", "", g + "@/in.bin: Input/output error\n"},
+            {"in.bin", "read", "EPERM", "", g + "@/in.bin: Operation not permitted\n"},
+            {"in.bin", "read", "EISDIR", "", g + "@/in.bin: Is a directory\n"},
+            {".out.png.new", "write", "ENOSPC", "", g + "@/out.png: No space left on device\n"},
+            {".out.png.new", "write", "EPERM", "", g + "@/out.png: Operation not permitted\n"},
+            {".out.png.new", "close", "EIO", "", g + "@/out.png: Input/output error\n"},
+            {".out.png.new", "close", "EPERM", "", g + "@/out.png: Operation not permitted\n"},
+            {".out.png.new", "rename", "EXDEV", "", g + "@/out.png: Invalid cross-device link\n"},
+        },
+        prepare_sweep, "in.bin", true);
+    EXPECT_GE(injected, 17u);
 }
 
 // Names outside the console's code page: on Windows, the program opens those files, never a

@@ -438,7 +438,11 @@ TEST(GraypngLevel, FailuresPrintOneLineAndLeaveTheOutputs)
             {"level: the map cannot be created",
              {"level", "@/good.png", "@/out", "@/none/new.map"},
              g + "@/none/new.map: No such file or directory\n",
-             OutputAfter::empty},
+             untouched},
+            {"level: the map is a folder",
+             {"level", "@/good.png", "@/out", "@/folder"},
+             g + "@/folder: Is a directory\n",
+             untouched},
 
             {"screen: wider than 16,384",
              {"screen", "--columns=1025", "@/two.til", "@/tall.map", "@/out"},

@@ -1,6 +1,7 @@
 // graypng: brings PNG pictures in as the kit's two-plane images and levels, and shows two-plane
 // images, big sprites, tile sets and maps as PNG. Silent on success; each error is one line on
-// standard error. The whole input is read and checked before any output is created.
+// standard error. The whole input is read and checked before any output is made, and an output
+// takes its new contents only when the run succeeds.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -444,36 +445,6 @@ static Made run_sheet(const CommandLine& line)
     return made_png(line.files[1], encode_gray_alpha_png(sheet.rows, sheet.width, sheet.height));
 }
 
-// Creates every output, then writes each: an output that cannot be created leaves none written
-// (a level's new tile set beside its old map). The path that failed and the system's reason, or
-// null.
-static const char* write_outputs(const Made& made, int& error)
-{
-    std::vector<std::FILE*> files;
-    const char* failed = nullptr;
-    for (const auto& [path, bytes] : made.outputs) {
-        std::FILE* out = open_file(path, "wb");
-        if (out == nullptr) {
-            error = errno;
-            failed = path;
-            break;
-        }
-        files.push_back(out);
-    }
-    // After a failure, the outputs still open are closed empty.
-    for (std::size_t k = 0; k < files.size(); k++) {
-        if (failed != nullptr) {
-            std::fclose(files[k]);
-            continue;
-        }
-        const Bytes& bytes = made.outputs[k].second;
-        error = write_and_close(files[k], bytes.data(), bytes.size());
-        if (error != 0)
-            failed = made.outputs[k].first;
-    }
-    return failed;
-}
-
 // Why an output may not be written: it is an input, or another output; or null.
 static const char* clash(const CommandLine& line, const Made& made, std::size_t k)
 {
@@ -511,8 +482,11 @@ int main(int argc, char** argv)
     for (std::size_t k = 0; k < made.outputs.size(); k++)
         if (const char* reason = clash(line, made, k))
             return fail(made.outputs[k].first, reason);
-    int error = 0;
-    if (const char* path = write_outputs(made, error))
-        return fail(path, std::strerror(error));
+    std::vector<NewOutput> outputs;
+    for (const auto& [path, bytes] : made.outputs)
+        outputs.push_back({path, bytes.data(), bytes.size()});
+    std::size_t failed = 0;
+    if (const int error = write_outputs(outputs, failed); error != 0)
+        return fail(outputs[failed].path, std::strerror(error));
     return 0;
 }

@@ -1,6 +1,6 @@
 // squeeze: packs a file as a ZX0 stream (version 2), for a 68000 program to unpack with unzx0.
 // Silent on success; each error is one line on standard error. The whole input is read and packed
-// before the output is created.
+// before the output is made, and the output takes its new contents only when the run succeeds.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -73,10 +73,8 @@ int main(int argc, char** argv)
         return fail(output_path, "is the input file, which squeeze never changes");
     const std::vector<unsigned char> stream = pack_zx0(data.data(), data.size());
 
-    std::FILE* out = open_file(output_path, "wb");
-    if (out == nullptr)
-        return fail(output_path, std::strerror(errno));
-    if (const int error = write_and_close(out, stream.data(), stream.size()); error != 0)
+    std::size_t failed = 0;
+    if (const int error = write_outputs({{output_path, stream.data(), stream.size()}}, failed); error != 0)
         return fail(output_path, std::strerror(error));
     return 0;
 }

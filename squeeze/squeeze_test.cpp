@@ -171,6 +171,7 @@ TEST(Squeeze, AStandardOutputThatCannotBeWrittenIsAFailure)
 void prepare_sweep(const TempDir& dir)
 {
     write_file(dir / "in", random_bytes(300000, 9));  // read and written in many calls
+    write_file(dir / "out", "the old stream");
 }
 
 TEST(Squeeze, EveryFailedReadWriteOrCloseIsReported)
@@ -182,12 +183,13 @@ TEST(Squeeze, EveryFailedReadWriteOrCloseIsReported)
         expect_faults_reported(squeeze(), {"@/in", "@/out"},
                                {
                                    {"in", "read", "EIO", "", s + "@/in: Input/output error\n"},
-                                   {"out", "write", "ENOSPC", "", s + "@/out: No space left on device\n"},
-                                   {"out", "write", "EPERM", "", s + "@/out: Operation not permitted\n"},
-                                   {"out", "close", "EIO", "", s + "@/out: Input/output error\n"},
+                                   {".out.new", "write", "ENOSPC", "", s + "@/out: No space left on device\n"},
+                                   {".out.new", "write", "EPERM", "", s + "@/out: Operation not permitted\n"},
+                                   {".out.new", "close", "EIO", "", s + "@/out: Input/output error\n"},
+                                   {".out.new", "rename", "EIO", "", s + "@/out: Input/output error\n"},
                                },
-                               prepare_sweep, "in");
-    EXPECT_GE(injected, 6u);
+                               prepare_sweep, "in", true);
+    EXPECT_GE(injected, 7u);
 }
 
 void prepare_allocations(const TempDir& dir)

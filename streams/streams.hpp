@@ -1,6 +1,7 @@
 // What every program of the kit does alike with its standard streams and its files: descriptors
 // 0-2 kept taken, messages out line by line and a lost standard output reported at exit, file
-// names taken exactly as given (UTF-8 on Windows too), the same-file test and the checked close.
+// names taken exactly as given (UTF-8 on Windows too), the same-file test, the checked close, and
+// outputs that take their new contents only when the run succeeds.
 #pragma once
 
 #include <cstdio>
@@ -65,3 +66,22 @@ int write_and_close(std::FILE* out, const void* data, std::size_t size);
 // else the error number of the failure (EIO when the system gave none, as for a buffered write
 // that failed earlier and whose reason is gone).
 int close_output(std::FILE* out);
+
+// An output whose new contents take its place only when every output of the run is whole.
+struct NewOutput {
+    const char* path;  // as the program was given it
+    const unsigned char* data;
+    std::size_t size;
+};
+
+// Writes the outputs, all or none: a regular file, or a new one, gets its bytes in a new file in
+// the same folder (the file a symbolic link names, for a link; the old file's permission bits),
+// which a rename puts in its place once every output is written and closed; a device, pipe or
+// other file that is not regular is written in place, after the new files. A failure, or a signal
+// that ends the run, removes the new files and leaves every regular output as it was. 0, or the
+// error number of the first failure with failed the index of its output.
+int write_outputs(const std::vector<NewOutput>& outputs, std::size_t& failed);
+
+// Removes the new files of outputs still being written; for a run that ends at once (an
+// allocation that failed), and safe in a signal handler.
+void remove_unfinished_outputs();

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -151,9 +152,9 @@ static RunResult run_with(bool under_wine, const std::string& program_path, cons
             _exit(126);
         if (where == "|")
             close(pipe_ends[0]);
-        for (int fd : {out, err, none})  // nothing but 0 to 2 is left open for the program
-            if (fd > 2)
-                close(fd);
+        // Nothing but 0 to 2 is left open for the program, not even what the test runner left
+        // open for the test: a run under a descriptor limit has those to itself.
+        close_range(3, ~0u, 0);
         for (int fd : options.closed)
             if (close(fd) != 0)
                 _exit(126);
@@ -444,9 +445,26 @@ void expect_names_taken_exactly(const std::string& program_path, const std::vect
     }
 }
 
+std::vector<std::pair<std::string, Bytes>> folder_contents(const TempDir& dir)
+{
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+        Bytes bytes;
+        if (entry.is_symlink()) {
+            const std::string target = std::filesystem::read_symlink(entry.path()).string();
+            bytes.assign(target.begin(), target.end());
+        } else if (entry.is_regular_file()) {
+            bytes = read_file(entry.path().string());
+        }
+        files.emplace_back(entry.path().filename().string(), bytes);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 std::size_t expect_faults_reported(const std::string& program_path, const std::vector<std::string>& args,
                                    const std::vector<FaultSweep>& sweeps, void (*prepare)(const TempDir&),
-                                   const std::string& input)
+                                   const std::string& input, bool whole_folder)
 {
     std::size_t injected = 0;
     TempDir trace_dir;
@@ -455,6 +473,7 @@ std::size_t expect_faults_reported(const std::string& program_path, const std::v
         TempDir dir;
         prepare(dir);
         const Bytes original = read_file(dir / input);
+        const auto laid_out = folder_contents(dir);
         std::size_t calls = 0;
         for (int call = 1; call < 100000; call++) {
             prepare(dir);
@@ -470,6 +489,9 @@ std::size_t expect_faults_reported(const std::string& program_path, const std::v
             EXPECT_EQ(result.err, in_dir(sweep.errors, dir)) << fault;
             EXPECT_EQ(result.status, 1) << fault;
             EXPECT_EQ(read_file(dir / input), original) << fault;
+            if (whole_folder) {
+                EXPECT_EQ(folder_contents(dir), laid_out) << fault;
+            }
         }
         EXPECT_GT(calls, 0u) << "no " << sweep.syscall << " on " << sweep.file << " to fail";
         std::printf("fault sweep: %zu failed %s calls on %s\n", calls, sweep.syscall.c_str(), sweep.file.c_str());
@@ -538,6 +560,13 @@ std::size_t expect_allocation_failures_reported(const std::string& program_path,
     const RunResult unprepared = run(program_path, args, in_folder(empty, {}));
     EXPECT_NE(unprepared.status, 0);
 
+    std::set<std::string> laid_out;
+    {
+        TempDir prepared;
+        prepare(prepared);
+        for (const auto& entry : std::filesystem::directory_iterator(prepared.path))
+            laid_out.insert(entry.path().filename().string());
+    }
     std::size_t calls = 0, past_the_input = 0;
     for (std::size_t call = 1; call <= allocations + 1; call++) {
         TempDir dir;
@@ -559,6 +588,13 @@ std::size_t expect_allocation_failures_reported(const std::string& program_path,
             EXPECT_EQ(r.status, 1) << what << ": " << r.out << r.err;
             EXPECT_FALSE(std::filesystem::exists(dir.path / output) && read_file(dir / output) != Bytes{})
                 << what << ": an output was left";
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+                const std::string name = entry.path().filename().string();
+                // A converter's second output is emptied as it opens, as its first is.
+                const bool emptied = name[0] != '.' && read_file(entry.path().string()).empty();
+                EXPECT_TRUE(name == output || name == ".failed" || laid_out.count(name) != 0 || emptied)
+                    << what << ": " << name << " was left";
+            }
             EXPECT_TRUE(reported(r)) << what << ": " << r.out << r.err;
         }
     }

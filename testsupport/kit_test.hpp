@@ -102,10 +102,15 @@ struct FaultSweep {
 
 // Runs the sweeps on the program (args may hold '@'), with prepare() laying out the folder before
 // each run, and expects every run to exit with 1 and print its output, leaving the input (the file
-// named input) as prepare() wrote it. Returns the number of faults injected.
+// named input) as prepare() wrote it. With whole_folder, every run leaves the whole folder as
+// prepare() laid it out: no output changed, no file beside them. Returns the number of faults
+// injected.
 std::size_t expect_faults_reported(const std::string& program_path, const std::vector<std::string>& args,
                                    const std::vector<FaultSweep>& sweeps, void (*prepare)(const TempDir&),
-                                   const std::string& input);
+                                   const std::string& input, bool whole_folder = false);
+
+// Every file in the folder, its links as links, with its bytes (a link's: where it points).
+std::vector<std::pair<std::string, Bytes>> folder_contents(const TempDir& dir);
 
 // An image that the program refuses, given as its own output by several spellings of one file.
 struct RefusalCase {
@@ -178,10 +183,11 @@ bool can_limit_address_space();
 
 // Runs the program in a folder that prepare() lays out (args: names relative to it) with its Nth allocation (malloc,
 // calloc or realloc) failing, for every N that a clean run makes. Every run must either exit with 0 and leave the file
-// named output as the clean run leaves it, or exit with 1, leave no such file but an empty one, and say so:
-// reported(result) holds. The sweep fails when the runs made fewer allocations than the clean run, or when one ended
-// as a run without its input does: it would not have tested what it claims. comparable, if given, blanks what may
-// differ between runs (a date). Returns the number of runs. Only where can_fail_input_buffer().
+// named output as the clean run leaves it, or exit with 1, leave no such file but an empty one and no other file
+// beside what prepare() laid out, and say so: reported(result) holds. The sweep fails when the runs made fewer
+// allocations than the clean run, or when one ended as a run without its input does: it would not have tested what it
+// claims. comparable, if given, blanks what may differ between runs (a date). Returns the number of runs. Only where
+// can_fail_input_buffer().
 std::size_t expect_allocation_failures_reported(const std::string& program_path, const std::vector<std::string>& args,
                                                 void (*prepare)(const TempDir&), const std::string& output,
                                                 bool (*reported)(const RunResult&),

@@ -1,0 +1,306 @@
+// The outputs of graypng and squeeze, run end to end in a temp folder: a failed run, however it
+// fails, leaves every output as it was and no new file beside them; a run that succeeds replaces
+// the file a name leads to, keeping what the name was; and every program runs on the fewest
+// descriptors its files need.
+#include "kit_test.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+
+namespace {
+
+std::string squeeze()
+{
+    return program("squeeze", SQUEEZE_PATH);
+}
+
+std::string graypng()
+{
+    return program("graypng", GRAYPNG_PATH);
+}
+
+const std::string examples = EXAMPLES_DIR;
+
+// Inputs, a tile set and map of an earlier level, an earlier stream and a folder.
+void lay_out(const TempDir& dir)
+{
+    write_file(dir / "in", random_bytes(300000, 5));  // its stream is written in several calls
+    write_file(dir / "empty", Bytes{});
+    write_file(dir / "level.png", read_file(examples + "/level.png"));
+    write_file(dir / "not.png", "not a picture");
+    write_file(dir / "keep.til", "the old tiles");
+    write_file(dir / "keep.map", "the old map");
+    write_file(dir / "keep.zx0", "the old stream");
+    write_file(dir / "keep.bin", "the old image");
+    std::filesystem::create_directory(dir.path / "folder");
+}
+
+// A run of the program under strace, which fails or signals the calls on one file.
+RunOptions at_calls(const TempDir& dir, const std::string& file, const std::string& traced, const std::string& inject)
+{
+    return with_failing_calls(dir / file, traced, inject);
+}
+
+TEST(Outputs, AFailedRunLeavesEveryOutputAsItWasAndNoNewFile)
+{
+    if (foreign_programs() || strace_path().empty())
+        GTEST_SKIP() << "needs strace, prlimit and a native program";
+    const std::vector<std::string> size_limit = {"prlimit", "--fsize=4096", "--"};
+    struct Case {
+        const char* what;
+        std::string program;
+        std::vector<std::string> args;
+        std::string traced_file, traced, inject;  // a call on a file failed or signalled, or none
+        bool under_size_limit;
+        int status;
+        std::string err;  // '@' stands for the folder
+    };
+    const std::string s = "squeeze: ", g = "graypng: ";
+    const std::vector<Case> cases = {
+        {"squeeze: an empty input",
+         squeeze(),
+         {"@/empty", "@/keep.zx0"},
+         "",
+         "",
+         "",
+         false,
+         1,
+         s + "@/empty: is empty, and a ZX0 stream holds at least one byte\n"},
+        {"squeeze: past the file size limit",
+         squeeze(),
+         {"@/in", "@/keep.zx0"},
+         "",
+         "",
+         "",
+         true,
+         1,
+         s + "@/keep.zx0: File too large\n"},
+        {"squeeze: a full disk at the second write",
+         squeeze(),
+         {"@/in", "@/keep.zx0"},
+         ".keep.zx0.new",
+         "write",
+         "write:error=ENOSPC:when=2",
+         false,
+         1,
+         s + "@/keep.zx0: No space left on device\n"},
+        {"squeeze: ended by SIGTERM as it writes",
+         squeeze(),
+         {"@/in", "@/keep.zx0"},
+         ".keep.zx0.new",
+         "write",
+         "write:signal=SIGTERM:when=2",
+         false,
+         128 + SIGTERM,
+         ""},
+        {"squeeze: ended by SIGINT as it closes",
+         squeeze(),
+         {"@/in", "@/keep.zx0"},
+         ".keep.zx0.new",
+         "close",
+         "close:signal=SIGINT",
+         false,
+         128 + SIGINT,
+         ""},
+        {"squeeze: ended by SIGHUP just before the rename",
+         squeeze(),
+         {"@/in", "@/keep.zx0"},
+         ".keep.zx0.new",
+         "rename",
+         "rename:signal=SIGHUP:error=EINTR",
+         false,
+         128 + SIGHUP,
+         ""},
+        {"import: not a PNG",
+         graypng(),
+         {"import", "@/not.png", "@/keep.bin"},
+         "",
+         "",
+         "",
+         false,
+         1,
+         g + "@/not.png: not a valid PNG: invalid signature\n"},
+        {"import: a close that fails",
+         graypng(),
+         {"import", "@/level.png", "@/keep.bin"},
+         ".keep.bin.new",
+         "close",
+         "close:error=EIO",
+         false,
+         1,
+         g + "@/keep.bin: Input/output error\n"},
+        {"level: the map in a missing folder",
+         graypng(),
+         {"level", "@/level.png", "@/keep.til", "@/none/of.map"},
+         "",
+         "",
+         "",
+         false,
+         1,
+         g + "@/none/of.map: No such file or directory\n"},
+        {"level: the map a folder",
+         graypng(),
+         {"level", "@/level.png", "@/keep.til", "@/folder"},
+         "",
+         "",
+         "",
+         false,
+         1,
+         g + "@/folder: Is a directory\n"},
+        {"level: the map's write fails",
+         graypng(),
+         {"level", "@/level.png", "@/keep.til", "@/keep.map"},
+         ".keep.map.new",
+         "write",
+         "write:error=ENOSPC",
+         false,
+         1,
+         g + "@/keep.map: No space left on device\n"},
+        {"level: the tile set's rename fails",
+         graypng(),
+         {"level", "@/level.png", "@/keep.til", "@/keep.map"},
+         ".keep.til.new",
+         "rename",
+         "rename:error=EACCES",
+         false,
+         1,
+         g + "@/keep.til: Permission denied\n"},
+        {"level: ended by SIGTERM as the map is written",
+         graypng(),
+         {"level", "@/level.png", "@/keep.til", "@/keep.map"},
+         ".keep.map.new",
+         "write",
+         "write:signal=SIGTERM",
+         false,
+         128 + SIGTERM,
+         ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        lay_out(dir);
+        const auto before = folder_contents(dir);
+        RunOptions options;
+        if (!c.traced_file.empty())
+            options = at_calls(dir, c.traced_file, c.traced, c.inject);
+        if (c.under_size_limit)
+            options.wrapper = size_limit;
+        const RunResult r = run(c.program, in_dir(c.args, dir), options);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err, in_dir(c.err, dir)) << c.what;
+        EXPECT_EQ(folder_contents(dir), before) << c.what;
+    }
+}
+
+// The guard of the table above: the same runs without their faults replace the outputs.
+TEST(Outputs, TheSameRunsWithoutFaultsReplaceTheOutputs)
+{
+    TempDir dir;
+    lay_out(dir);
+    EXPECT_EQ(run(squeeze(), {dir / "in", dir / "keep.zx0"}).status, 0);
+    EXPECT_EQ(run(graypng(), {"import", dir / "level.png", dir / "keep.bin"}).status, 0);
+    EXPECT_EQ(run(graypng(), {"level", dir / "level.png", dir / "keep.til", dir / "keep.map"}).status, 0);
+    EXPECT_GT(read_file(dir / "keep.zx0").size(), 300000u);
+    EXPECT_EQ(read_file(dir / "keep.bin").size(), 9u + 2 * 30 * 128);
+    EXPECT_EQ(read_file(dir / "keep.map").size(), 15u * 8);
+    EXPECT_EQ(read_file(dir / "keep.til").size() % 64, 0u);
+}
+
+mode_t permission_bits(const std::string& path)
+{
+    struct stat status;
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+TEST(Outputs, ASucceedingRunReplacesTheFileItsNameLeadsTo)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "links, permission bits and devices of a POSIX system";
+    TempDir dir;
+    lay_out(dir);
+    const Bytes stream = [&] {
+        EXPECT_EQ(run(squeeze(), {dir / "in", dir / "fresh.zx0"}).status, 0);
+        return read_file(dir / "fresh.zx0");
+    }();
+
+    // A link stays a link: the file it names takes the new contents, a dangling link's name too.
+    std::filesystem::create_symlink("keep.zx0", dir.path / "link.zx0");
+    std::filesystem::create_symlink("folder/later.zx0", dir.path / "dangling.zx0");
+    EXPECT_EQ(run(squeeze(), {dir / "in", dir / "link.zx0"}).status, 0);
+    EXPECT_EQ(run(squeeze(), {dir / "in", dir / "dangling.zx0"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "link.zx0"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "dangling.zx0"));
+    EXPECT_EQ(read_file(dir / "keep.zx0"), stream);
+    EXPECT_EQ(read_file(dir / "folder/later.zx0"), stream);
+
+    // The old file's permission bits; a new file's those of any new file.
+    std::filesystem::permissions(dir.path / "keep.map", std::filesystem::perms(0640));
+    std::filesystem::permissions(dir.path / "keep.til", std::filesystem::perms(0604));
+    EXPECT_EQ(run(graypng(), {"level", dir / "level.png", dir / "keep.til", dir / "keep.map"}).status, 0);
+    EXPECT_EQ(permission_bits(dir / "keep.map"), 0640u);
+    EXPECT_EQ(permission_bits(dir / "keep.til"), 0604u);
+    EXPECT_EQ(permission_bits(dir / "fresh.zx0"), permission_bits(dir / "empty"));
+
+    // A file of the user's where the new file would go is left as it is.
+    write_file(dir / ".keep.bin.new", "the user's own");
+    EXPECT_EQ(run(graypng(), {"import", dir / "level.png", dir / "keep.bin"}).status, 0);
+    EXPECT_EQ(read_file(dir / ".keep.bin.new"),
+              Bytes({'t', 'h', 'e', ' ', 'u', 's', 'e', 'r', '\'', 's', ' ', 'o', 'w', 'n'}));
+    EXPECT_EQ(read_file(dir / "keep.bin").size(), 9u + 2 * 30 * 128);
+
+    // A device or a pipe is written in place.
+    const RunResult piped = run(squeeze(), {dir / "in", "/dev/stdout"}, with_standard_output("|"));
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(Bytes(piped.out.begin(), piped.out.end()), stream);
+    EXPECT_EQ(run(graypng(), {"level", dir / "level.png", "/dev/null", dir / "keep.map"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    // Nothing is left beside the outputs but the user's own file.
+    std::vector<std::string> hidden;
+    for (const auto& [name, bytes] : folder_contents(dir))
+        if (name[0] == '.')
+            hidden.push_back(name);
+    EXPECT_EQ(hidden, std::vector<std::string>{".keep.bin.new"});
+    EXPECT_EQ(folder_contents(dir).size(), 13u);
+}
+
+// Four descriptors: the three standard streams and one file at a time. generate streams its input
+// into its output, so it needs both open at once.
+TEST(Outputs, EveryProgramRunsOnTheFewestDescriptorsItsFilesNeed)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "a Windows program has no descriptor limit";
+    TempDir dir;
+    lay_out(dir);
+    write_file(dir / "room.bin", read_file(examples + "/room.bin"));
+    ASSERT_EQ(run(graypng(), {"level", dir / "level.png", dir / "old.til", dir / "old.map"}).status, 0);
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        int descriptors;
+    };
+    const std::vector<Case> cases = {
+        {program("varpak", VARPAK_PATH), {"@/room.bin", "@/room.92s"}, 4},
+        {program("pelbrix", PELBRIX_PATH), {"@/room.bin", "@/room.spr"}, 4},
+        {program("tessor", TESSOR_PATH), {"@/room.bin", "@/room.til"}, 4},
+        {program("generate", GENERATE_PATH), {"@/room.bin", "@/room.s"}, 5},
+        {squeeze(), {"@/in", "@/in.zx0"}, 4},
+        {graypng(), {"level", "--tiles-from=@/old.til", "@/level.png", "@/new.til", "@/new.map"}, 4},
+        {graypng(), {"screen", "@/new.til", "@/new.map", "@/screen.png"}, 4},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.wrapper = {"prlimit", "--nofile=" + std::to_string(c.descriptors), "--"};
+        const RunResult r = run(c.program, in_dir(c.args, dir), options);
+        EXPECT_EQ(r.status, 0) << c.program << " under " << c.descriptors << ": " << r.out << r.err;
+    }
+    // The guard: the limit bites, for the one program that needs more.
+    RunOptions fewer;
+    fewer.wrapper = {"prlimit", "--nofile=4", "--"};
+    EXPECT_EQ(run(cases[3].program, in_dir(cases[3].args, dir), fewer).status, 1);
+}
+
+}  // namespace
