@@ -1,7 +1,11 @@
 # Thin driver over CMake: each target installs what it needs (Debian), builds, and runs.
 BUILD_PACKAGES := cmake make g++ pkg-config libspng-dev
 TEST_PACKAGES := libgtest-dev libtifiles-dev binutils-m68k-linux-gnu gcc-m68k-linux-gnu libunicorn-dev strace groff-base imagemagick pngcheck clang
-JOBS := $(shell nproc 2>/dev/null || echo 2)
+# The builds' and tests' parallel jobs: make's own -jN where it was given one (make fills MAKEFLAGS
+# in only once it has read this file, so JOBS is worked out where it is used), else every
+# processor; JOBS=N sets it outright.
+kit_processors := $(shell nproc 2>/dev/null || echo 2)
+JOBS ?= $(or $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS))),$(kit_processors))
 
 .PHONY: all demo check check-format check-static check-sanitize check-windows windows fuzz bench install deb deb-check windows-zip check-windows-zip clean
 MINGW_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev

@@ -21,12 +21,23 @@ kit_quote = '$(subst ','\'',$(1))'
 # Where the programs are: a folder (any name), or empty for the PATH.
 KIT_BIN ?=
 kit_program = $(if $(KIT_BIN),$(call kit_quote,$(KIT_BIN))/)$(1)
-VARPAK ?= $(call kit_program,varpak)
-PELBRIX ?= $(call kit_program,pelbrix)
-TESSOR ?= $(call kit_program,tessor)
-GENERATE ?= $(call kit_program,generate)
-GRAYPNG ?= $(call kit_program,graypng)
-SQUEEZE ?= $(call kit_program,squeeze)
+# A program is looked for once, as the first rule that runs it is about to start: one that is
+# missing stops make there, saying where it looked and how to point it at the programs.
+kit_found = $(shell if [ -n $(call kit_quote,$(KIT_BIN)) ]; then [ -x $(call kit_quote,$(KIT_BIN)/$(1)) ]; \
+    else command -v $(1); fi >/dev/null 2>&1 && echo found)
+kit_where = $(if $(KIT_BIN),in KIT_BIN ($(KIT_BIN)),on the PATH)
+kit_source_tree = $(wildcard $(kit_dir)../Makefile)
+kit_missing = $(error kit.mk: $(1) is not $(kit_where): set KIT_BIN to the folder of the kit's programs \
+    (make KIT_BIN=/path/to/bin) or install the kit$(if $(kit_source_tree),; `make demo` at the top of the kit's \
+    source tree builds them in build/demo/bin))
+kit_need = $(if $(kit_checked_$(1)),,$(eval kit_checked_$(1) := $(or $(call kit_found,$(1)),$(call \
+    kit_missing,$(1)))))$(call kit_program,$(1))
+VARPAK ?= $(call kit_need,varpak)
+PELBRIX ?= $(call kit_need,pelbrix)
+TESSOR ?= $(call kit_need,tessor)
+GENERATE ?= $(call kit_need,generate)
+GRAYPNG ?= $(call kit_need,graypng)
+SQUEEZE ?= $(call kit_need,squeeze)
 
 # The folder of unzx0.s and unzx0.h, the 68000 routine that unpacks FILE.zx0 and its C header:
 # kit.mk's own where it is installed, squeeze/ beside it in the kit's source tree.
@@ -58,8 +69,15 @@ KIT_RECORD ?=
 	$(PELBRIX) $(call kit_quote,$<) $(call kit_quote,$@)
 
 # Masked or keyed sprite frames: NAME.sprites.png -> NAME.sprites.bin, laid out as KIT_SPRITES says.
+# The options it was cut with, its frame among them (the whole PNG, bytes 16-23, without
+# --frame), go in NAME.sprites.bin.options for its preview: make gives a target's own variables to
+# that target alone.
 %.sprites.bin: %.sprites.png
 	$(GRAYPNG) sprites --plane1=$(KIT_PLANE1) $(KIT_SPRITES) $(call kit_quote,$<) $(call kit_quote,$@)
+	echo $(call kit_quote,--plane1=$(KIT_PLANE1) $(strip $(KIT_SPRITES))) $(if $(filter --frame=%,$(KIT_SPRITES)),,\
+	    $$(od -An -tu1 -j16 -N8 $(call kit_quote,$<) | awk '{ printf "--frame=%dx%d", \
+	    $$1 * 16777216 + $$2 * 65536 + $$3 * 256 + $$4, $$5 * 16777216 + $$6 * 65536 + $$7 * 256 + $$8 }')) \
+	    > $(call kit_quote,$@.options)
 
 # A 240 x 128 screen: NAME.screen.png -> NAME.screen.bin -> NAME.screen.til and NAME.screen.map.
 %.screen.bin: %.screen.png
@@ -97,9 +115,11 @@ KIT_RECORD ?=
 	$(VARPAK) $(call kit_quote,$<) $(call kit_quote,$@)
 
 # Previews beside the outputs: FILE.spr.png, FILE.til.png, a map drawn with its tile set, and a
-# sprite file drawn back as a sheet (NAME.sprites.bin.png).
+# sprite file drawn back as a sheet (NAME.sprites.bin.png) with the options it was cut with (a
+# file cut by hand: the preview's own KIT_SPRITES).
 %.sprites.bin.png: %.sprites.bin
-	$(GRAYPNG) sheet --plane1=$(KIT_PLANE1) $(KIT_SPRITES) $(call kit_quote,$<) $(call kit_quote,$@)
+	$(GRAYPNG) sheet $$(cat $(call kit_quote,$<.options) 2>/dev/null || \
+	    echo $(call kit_quote,--plane1=$(KIT_PLANE1) $(KIT_SPRITES))) $(call kit_quote,$<) $(call kit_quote,$@)
 %.spr.png: %.spr
 	$(GRAYPNG) sprite --plane1=$(KIT_PLANE1) $(call kit_quote,$<) $(call kit_quote,$@)
 %.til.png: %.til

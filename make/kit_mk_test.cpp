@@ -103,6 +103,7 @@ TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
         run_native("m68k-linux-gnu-as", {"--fatal-warnings", "-m68000", "-o", "unzx0.o", SQUEEZE_DIR "/unzx0.s"}, there)
             .status,
         0);
+    write_file(by_hand / "ship.sprites.bin.options", "--plane1=light --frame=32x24 --mask\n");  // for its preview
     EXPECT_EQ(files_of(built), files_of(by_hand));
 }
 
@@ -294,6 +295,84 @@ TEST(KitMk, NamesWithSpacesAreOneFileToEveryStep)
     EXPECT_TRUE(has("ship@2x.bin.dc.c", "const unsigned char ship_2x_bin[] = {"));
     EXPECT_TRUE(has("my ship.spr.dc.s", "\r\nmy_ship_spr:\r\n"));
     EXPECT_TRUE(fs::exists(dir.path / "my world.level.til"));
+}
+
+// A sheet's preview is drawn with the options the sheet was cut with, wherever they were set: on
+// the sheet's own target alone, or none (one frame, the whole picture); a sheet cut by hand takes
+// the preview's own.
+TEST(KitMk, ASheetsPreviewTakesTheOptionsItWasCutWith)
+{
+    TempDir dir;
+    for (const char* name : {"masked", "whole", "interlaced", "by-hand"})
+        fs::copy_file(fs::path(GAME_DIR) / "ship.sprites.png", dir.path / (std::string(name) + ".sprites.png"));
+    write_file(dir / "Makefile", "include " + std::string(KIT_MK) +
+                                     "\n"
+                                     "masked.sprites.bin: KIT_SPRITES = --frame=32x24 --mask\n"
+                                     "interlaced.sprites.bin: KIT_SPRITES = --layout=interlaced --mask\n"
+                                     "interlaced.sprites.bin: KIT_PLANE1 = dark\n"
+                                     "by-hand.sprites.bin.png: KIT_SPRITES = --frame=64x24\n");
+    const std::string graypng = std::string(KIT_BIN) + "/graypng";
+    ASSERT_EQ(run_native(graypng, {"sprites", "--frame=64x24", dir / "by-hand.sprites.png", dir / "by-hand.sprites.bin"})
+                  .status,
+              0);
+    const RunResult r = make(dir, {"masked.sprites.bin.png", "whole.sprites.bin.png", "interlaced.sprites.bin.png",
+                                   "by-hand.sprites.bin.png"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::pair<std::string, std::vector<std::string>>> drawn = {
+        {"masked", {"--frame=32x24", "--mask"}},
+        {"whole", {"--frame=128x24"}},
+        {"interlaced", {"--plane1=dark", "--frame=128x24", "--layout=interlaced", "--mask"}},
+        {"by-hand", {"--frame=64x24"}},
+    };
+    for (const auto& [name, options] : drawn) {
+        std::vector<std::string> args = {"sheet"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {dir / (name + ".sprites.bin"), dir / (name + ".expected.png")});
+        ASSERT_EQ(run_native(graypng, args).status, 0) << name;
+        EXPECT_EQ(read_file(dir / (name + ".sprites.bin.png")), read_file(dir / (name + ".expected.png"))) << name;
+    }
+}
+
+// A program that is not where kit.mk looks stops make before any rule runs, naming the program,
+// where it looked and how to set it.
+TEST(KitMk, AMissingProgramIsNamedWithWhereItWasLookedFor)
+{
+    TempDir dir, empty;
+    copy_game(dir);
+    const auto before = files_of(dir);
+    const std::vector<std::string> args = {"-C", dir.path.string(), std::string("KIT_MK=") + KIT_MK,
+                                           "--no-print-directory"};
+    std::vector<std::string> in_kit_bin = args;
+    in_kit_bin.push_back("KIT_BIN=" + empty.path.string());
+    const RunResult not_in_kit_bin = run_native(GNU_MAKE, in_kit_bin);
+    EXPECT_NE(not_in_kit_bin.status, 0);
+    EXPECT_NE(not_in_kit_bin.err.find("kit.mk: graypng is not in KIT_BIN (" + empty.path.string() +
+                                      "): set KIT_BIN to the folder of the kit's programs (make "
+                                      "KIT_BIN=/path/to/bin) or install the kit; `make demo` at the top of the "
+                                      "kit's source tree builds them in build/demo/bin.  Stop."),
+              std::string::npos)
+        << not_in_kit_bin.err;
+    const RunResult not_on_path = run_native(GNU_MAKE, args, with_env({"PATH=" + empty.path.string()}));
+    EXPECT_NE(not_on_path.status, 0);
+    EXPECT_NE(not_on_path.err.find("kit.mk: graypng is not on the PATH: set KIT_BIN"), std::string::npos)
+        << not_on_path.err;
+    EXPECT_EQ(not_in_kit_bin.out + not_on_path.out, "") << "a rule ran";
+    EXPECT_EQ(files_of(dir), before);
+}
+
+// The kit's own Makefile builds and tests with make's -jN, else with every processor, or JOBS.
+TEST(TopMakefile, TakesMakesJobsOrJobs)
+{
+    const std::string top = fs::path(GAME_DIR).parent_path().parent_path().string();
+    const std::pair<std::vector<std::string>, std::string> runs[] = {
+        {{"-j3"}, "-j 3"}, {{"--jobs=5"}, "-j 5"}, {{"JOBS=7"}, "-j 7"}, {{"-j2", "JOBS=6"}, "-j 6"}};
+    for (const auto& [options, jobs] : runs) {
+        std::vector<std::string> args = {"-n", "-C", top, "--no-print-directory", "check"};
+        args.insert(args.end(), options.begin(), options.end());
+        const RunResult r = run_native(GNU_MAKE, args, with_env({"MAKEFLAGS="}));  // not the suite's own make's
+        EXPECT_NE(r.out.find("cmake --build build/check " + jobs + "\n"), std::string::npos) << options[0] << r.out;
+        EXPECT_NE(r.out.find("--timeout 600 " + jobs + "\n"), std::string::npos) << options[0];
+    }
 }
 
 TEST(KitMk, PreviewsBesideEverySpriteTileSetAndMap)

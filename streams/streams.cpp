@@ -358,7 +358,10 @@ static void remove_new_files_on_signals()
 
 // While signals are held, a new file and its entry in the table come and go together.
 struct HeldSignals {
-#ifndef _WIN32
+#ifdef _WIN32
+    HeldSignals() {}  // Windows has no mask of signals: a handler may run at any moment there
+    ~HeldSignals() {}
+#else
     sigset_t before;
     HeldSignals()
     {
