@@ -194,7 +194,29 @@ static bool take_option(CommandLine& line, const std::string& word, char* argume
         {"--map-base=", takes_map_base, 0, 65535, &MapLayout::base, "a whole number from 0 to 65535"},
         {"--columns=", takes_columns, 1, max_map_cells, &MapLayout::columns, "a whole number from 1 to 1024"},
     };
+    // An option the command takes, written with '=' and nothing after it.
+    struct Named {
+        const char* name;
+        unsigned options;  // the commands that take it: any of these, or all (0)
+    };
+    static const Named valued[] = {
+        {"--plane1", 0},
+        {"--map-entry", takes_map_entry},
+        {"--map-base", takes_map_base},
+        {"--columns", takes_columns | takes_sheet_columns},
+        {"--tiles-from", takes_tiles_from},
+        {"--frame", takes_sprite_layout},
+        {"--layout", takes_sprite_layout},
+        {"--unit", takes_sprite_layout},
+        {"--key", takes_sprite_layout},
+    };
     const unsigned accepted = line.command->options;
+    for (const Named& v : valued)
+        if (word.size() == std::strlen(v.name) + 1 && word.rfind(v.name, 0) == 0 && word.back() == '=' &&
+            (v.options == 0 || (accepted & v.options))) {
+            line.error = std::string(v.name) + " needs a value";
+            return false;
+        }
     if (accepted & takes_sprite_layout)
         if (const int taken = take_sprite_option(line, word); taken != 0)
             return taken > 0;

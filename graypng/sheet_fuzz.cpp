@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::size_t frames = (size - 4) / frame_bytes(layout);
     FUZZ_CHECK(frames * frame_bytes(layout) == size - 4 && frames >= 1);
-    const std::size_t across = columns != 0 ? columns : frames;
+    // By default every frame in one row, or as many as the widest sheet holds.
+    const std::size_t most_across = max_sheet_side / layout.frame_width;
+    const std::size_t across = columns != 0 ? columns : frames < most_across ? frames : most_across;
     FUZZ_CHECK(sheet.width == across * layout.frame_width);
     FUZZ_CHECK(sheet.height == (frames + across - 1) / across * layout.frame_height);
     FUZZ_CHECK(sheet.rows.size() == 2u * sheet.width * sheet.height);

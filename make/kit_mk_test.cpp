@@ -312,9 +312,10 @@ TEST(KitMk, ASheetsPreviewTakesTheOptionsItWasCutWith)
                                      "interlaced.sprites.bin: KIT_PLANE1 = dark\n"
                                      "by-hand.sprites.bin.png: KIT_SPRITES = --frame=64x24\n");
     const std::string graypng = std::string(KIT_BIN) + "/graypng";
-    ASSERT_EQ(run_native(graypng, {"sprites", "--frame=64x24", dir / "by-hand.sprites.png", dir / "by-hand.sprites.bin"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        run_native(graypng, {"sprites", "--frame=64x24", dir / "by-hand.sprites.png", dir / "by-hand.sprites.bin"})
+            .status,
+        0);
     const RunResult r = make(dir, {"masked.sprites.bin.png", "whole.sprites.bin.png", "interlaced.sprites.bin.png",
                                    "by-hand.sprites.bin.png"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
