@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -46,8 +47,6 @@ RunOptions at_calls(const TempDir& dir, const std::string& file, const std::stri
 
 TEST(Outputs, AFailedRunLeavesEveryOutputAsItWasAndNoNewFile)
 {
-    if (foreign_programs() || strace_path().empty())
-        GTEST_SKIP() << "needs strace, prlimit and a native program";
     const std::vector<std::string> size_limit = {"prlimit", "--fsize=4096", "--"};
     struct Case {
         const char* what;
@@ -149,7 +148,7 @@ TEST(Outputs, AFailedRunLeavesEveryOutputAsItWasAndNoNewFile)
          "",
          false,
          1,
-         g + "@/folder: Is a directory\n"},
+         g + "@/folder: " + (foreign_programs() ? "Permission denied" : "Is a directory") + "\n"},
         {"level: the map's write fails",
          graypng(),
          {"level", "@/level.png", "@/keep.til", "@/keep.map"},
@@ -178,7 +177,13 @@ TEST(Outputs, AFailedRunLeavesEveryOutputAsItWasAndNoNewFile)
          128 + SIGTERM,
          ""},
     };
+    const bool can_inject = !foreign_programs() && !strace_path().empty();
+    std::size_t skipped = 0;
     for (const Case& c : cases) {
+        if ((!c.traced_file.empty() || c.under_size_limit) && !can_inject) {
+            skipped++;
+            continue;
+        }
         TempDir dir;
         lay_out(dir);
         const auto before = folder_contents(dir);
@@ -192,6 +197,8 @@ TEST(Outputs, AFailedRunLeavesEveryOutputAsItWasAndNoNewFile)
         EXPECT_EQ(r.err, in_dir(c.err, dir)) << c.what;
         EXPECT_EQ(folder_contents(dir), before) << c.what;
     }
+    if (skipped != 0)
+        std::printf("skipped: %zu faults that need strace, prlimit and a native program\n", skipped);
 }
 
 // The guard of the table above: the same runs without their faults replace the outputs.

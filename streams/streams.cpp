@@ -435,14 +435,26 @@ static int create_new_file(Pending& pending)
 }
 
 #ifdef _WIN32
+// A device (NUL, CON, a serial port) or a pipe, by what the system says of an open handle.
+static bool is_device(const std::filesystem::path& path)
+{
+    const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
 static int open_output(const NewOutput& output, Pending& pending)
 {
     std::error_code error;
     pending.target = file_path(output.path);
     const std::filesystem::file_status status = std::filesystem::status(pending.target, error);
     if (std::filesystem::is_directory(status))
-        return EISDIR;
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        return EACCES;  // what Windows says of a folder opened as a file
+    if ((std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) || is_device(pending.target)) {
         pending.in_place = open_file(output.path, "wb");
         return pending.in_place == nullptr ? (errno != 0 ? errno : EIO) : 0;
     }
