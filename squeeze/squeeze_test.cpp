@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -74,6 +76,46 @@ TEST(Squeeze, ComesWithinHalfAPercentOfTheOptimumOnTheKitsData)
     }
     std::printf("all: %zu bytes, the optimum %zu: %.2f%% more\n", packed, fewest, 100.0 * (packed - fewest) / fewest);
     EXPECT_LE(packed * 1000, fewest * 1005);
+}
+
+// A text of 40,000 bytes, as generate writes data: lines of long words of a table's small and
+// large values, the same every run.
+Bytes assembler_text()
+{
+    std::mt19937 generator(40);
+    std::string text;
+    while (text.size() < 40000) {
+        text += " dc.l ";
+        for (int k = 0; k < 8; k++) {
+            const std::uint32_t value = generator() % 4 == 0 ? generator() : generator() % 300;
+            text += std::to_string(value) + (k < 7 ? "," : "\r\n");
+        }
+    }
+    text.resize(40000);
+    return Bytes(text.begin(), text.end());
+}
+
+// Files of the kit's own, packed at the exact optimum or within 2 bytes of it, and a longer text,
+// past the thorough parse, no larger than it packs today.
+TEST(Squeeze, RealFilesPackAtTheOptimumOrWithinTwoBytes)
+{
+    TempDir dir;
+    for (const char* file : {"LICENSE", "Makefile", "squeeze/squeeze.1", "docs/scroll-screen.png"}) {
+        const std::string path = std::string(SOURCE_DIR) + "/" + file;
+        const Bytes data = read_file(path);
+        ASSERT_EQ(run(squeeze(), {path, dir / "out"}).status, 0) << file;
+        const Bytes stream = read_file(dir / "out");
+        ASSERT_EQ(reference_unzx0(stream, data.size()).bytes, data) << file;
+        const auto optimum = static_cast<std::size_t>((optimal_zx0_bits(data.data(), data.size()) + 7) / 8);
+        std::printf("%-24s %6zu bytes -> %5zu, the optimum %5zu\n", file, data.size(), stream.size(), optimum);
+        EXPECT_LE(stream.size(), optimum + 2) << file;
+    }
+    write_file(dir / "text", assembler_text());
+    ASSERT_EQ(run(squeeze(), {dir / "text", dir / "out"}).status, 0);
+    const Bytes stream = read_file(dir / "out");
+    EXPECT_EQ(reference_unzx0(stream, 40000).bytes, assembler_text());
+    std::printf("a 40,000-byte text -> %zu\n", stream.size());
+    EXPECT_LE(stream.size(), 19699u);
 }
 
 void prepare_failures(const TempDir& dir)

@@ -6,11 +6,15 @@
 #include "zx0_reference.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <bit>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 
@@ -174,6 +178,76 @@ TEST(ZX0, EveryInputComesBackExactly)
         ASSERT_EQ(unpacked.bytes, data) << what;
     }
     EXPECT_EQ(inputs.size(), 608u);
+}
+
+// Bytes that differ only in their top bit, where a key that dropped it would find a pair or a
+// triple that is not there: short inputs for the thorough parse, long ones for the quick one.
+TEST(ZX0, NearlyAlikeBytesComeBackExactly)
+{
+    std::vector<Bytes> inputs = {{0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF},
+                                 {0x7F, 0xFF, 0x7F, 0x7F, 0xFF, 0xFF}};
+    std::mt19937 generator(11);
+    const unsigned char alike[] = {0x01, 0x81, 0x7F, 0xFF};
+    for (const std::size_t n : {3u, 5u, 9u, 17u, 64u, 300u, 20000u, 70000u}) {
+        for (unsigned pairs = 2; pairs <= 4; pairs += 2) {
+            Bytes data(n);
+            for (auto& byte : data)
+                byte = alike[generator() % pairs];
+            inputs.push_back(data);
+        }
+    }
+    for (const Bytes& data : inputs) {
+        const ZX0Unpacked unpacked = reference_unzx0(pack(data), data.size());
+        ASSERT_EQ(unpacked.error, "") << data.size() << " bytes";
+        ASSERT_EQ(unpacked.bytes, data) << data.size() << " bytes";
+    }
+}
+
+// A copy of data whose last byte is the last before a page that cannot be read: a read past it
+// ends the run, in every build.
+struct AtPageEnd {
+    unsigned char* data;
+    void* pages;
+    std::size_t size;
+    explicit AtPageEnd(const Bytes& bytes)
+    {
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t readable = (bytes.size() + page - 1) / page * page;
+        size = readable + page;
+        pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED || mprotect(static_cast<unsigned char*>(pages) + readable, page, PROT_NONE) != 0)
+            throw std::runtime_error("no guard page");
+        data = static_cast<unsigned char*>(pages) + readable - bytes.size();
+        std::copy(bytes.begin(), bytes.end(), data);
+    }
+    ~AtPageEnd() { munmap(pages, size); }
+    AtPageEnd(const AtPageEnd&) = delete;
+    AtPageEnd& operator=(const AtPageEnd&) = delete;
+};
+
+// The packer reads its input and nothing past it: each input ends at a page that cannot be read
+// (and, under the address sanitizer, in a heap buffer of exactly its size), in a repeat that a
+// match runs up to.
+TEST(ZX0, ReadsNothingPastTheInput)
+{
+    std::vector<Bytes> inputs = {bytes_of("aa"), bytes_of("abab"), Bytes(17, 'z'), Bytes(20000, 'q')};
+    // A repeat that runs to the very end, its length every remainder of eight.
+    for (std::size_t end = 16; end < 40; end++) {
+        Bytes repeated;
+        while (repeated.size() < end)
+            repeated.push_back(static_cast<unsigned char>("abcdefgh"[repeated.size() % 8]));
+        inputs.push_back(repeated);
+    }
+    Bytes tail = random_bytes(20000, 3);
+    tail.insert(tail.end(), tail.end() - 40, tail.end());
+    inputs.push_back(tail);
+    for (const Bytes& data : inputs) {
+        const AtPageEnd guarded(data);
+        EXPECT_EQ(reference_unzx0(pack_zx0(guarded.data, data.size()), data.size()).bytes, data) << data.size();
+        const std::unique_ptr<unsigned char[]> exact(new unsigned char[data.size()]);
+        std::copy(data.begin(), data.end(), exact.get());
+        EXPECT_EQ(reference_unzx0(pack_zx0(exact.get(), data.size()), data.size()).bytes, data) << data.size();
+    }
 }
 
 }  // namespace
