@@ -1,12 +1,14 @@
-// The outputs of graypng and squeeze, run end to end in a temp folder: a failed run, however it
-// fails, leaves every output as it was and no new file beside them; a run that succeeds replaces
-// the file a name leads to, keeping what the name was; and every program runs on the fewest
-// descriptors its files need.
+// What the programs do alike with their files, run end to end in a temp folder: graypng's and
+// squeeze's outputs, which a failed run, however it fails, leaves as they were with no new file
+// beside them, and which a run that succeeds replaces through the name, keeping what the name
+// was; inputs read whole through a pipe, and the system's reason for one that cannot be opened;
+// and every program run on the fewest descriptors its files need.
 #include "kit_test.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -308,6 +310,84 @@ TEST(Outputs, EveryProgramRunsOnTheFewestDescriptorsItsFilesNeed)
     RunOptions fewer;
     fewer.wrapper = {"prlimit", "--nofile=4", "--"};
     EXPECT_EQ(run(cases[3].program, in_dir(cases[3].args, dir), fewer).status, 1);
+}
+
+// An input through a pipe is read whole, past the 64 KiB of a first read: squeeze's, and each
+// of graypng's readers of the kit's files (tiles, a map, sprite frames).
+TEST(Inputs, APipeIsReadWhole)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "a pipe's name (/dev/stdin) of a POSIX system";
+    TempDir dir;
+    write_file(dir / "in", random_bytes(200000, 8));
+    Bytes tiles;
+    for (int t = 0; t < 1100; t++) {  // 70,400 bytes
+        const Bytes tile = random_bytes(64, static_cast<std::uint32_t>(t));
+        tiles.insert(tiles.end(), tile.begin(), tile.end());
+    }
+    write_file(dir / "tiles", tiles);
+    write_file(dir / "two.til", Bytes(tiles.begin(), tiles.begin() + 128));
+    Bytes map(256 * 280);  // 71,680 entries
+    for (std::size_t k = 0; k < map.size(); k++)
+        map[k] = static_cast<unsigned char>(k % 3 == 0);
+    write_file(dir / "map", map);
+    write_file(dir / "frames", random_bytes(3 * 22000, 9));  // 22,000 masked 8 x 1 frames
+    struct Case {
+        std::string program, input;
+        std::vector<std::string> args;  // "-" stands for the pipe
+    };
+    const std::vector<Case> cases = {
+        {squeeze(), "in", {"-", "@/out"}},
+        {graypng(), "tiles", {"tiles", "-", "@/out"}},
+        {graypng(), "map", {"screen", "--columns=256", "@/two.til", "-", "@/out"}},
+        {graypng(), "frames", {"sheet", "--frame=8x1", "--mask", "-", "@/out"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> by_name = in_dir(c.args, dir), piped = by_name;
+        std::replace(by_name.begin(), by_name.end(), std::string("-"), dir / c.input);
+        std::replace(piped.begin(), piped.end(), std::string("-"), std::string("/dev/stdin"));
+        const RunResult named = run(c.program, by_name);
+        ASSERT_EQ(named.status, 0) << c.input << ": " << named.err;
+        const Bytes expected = read_file(dir / "out");
+        std::string command = "cat '" + dir / c.input + "' | '" + c.program + "'";
+        for (const std::string& word : piped)
+            command += " '" + word + "'";
+        const RunResult through_pipe = run_native("/bin/sh", {"-c", command});
+        EXPECT_EQ(through_pipe.status, 0) << c.input << ": " << through_pipe.err;
+        EXPECT_EQ(read_file(dir / "out"), expected) << c.input;
+    }
+}
+
+// An input that cannot be opened is refused with the system's own reason.
+TEST(Inputs, AnUnopenableInputGivesTheSystemsReason)
+{
+    if (foreign_programs() || strace_path().empty())
+        GTEST_SKIP() << "needs strace and a native program";
+    TempDir dir;
+    lay_out(dir);
+    ASSERT_EQ(run(graypng(), {"level", dir / "level.png", dir / "old.til", dir / "old.map"}).status, 0);
+    struct Case {
+        std::string program, name;  // its name in messages
+        std::vector<std::string> args;
+        std::string input;  // the input whose open fails
+    };
+    const std::vector<Case> cases = {
+        {squeeze(), "squeeze", {"@/in", "@/out"}, "in"},
+        {graypng(), "graypng", {"import", "@/level.png", "@/out"}, "level.png"},
+        {graypng(), "graypng", {"tiles", "@/old.til", "@/out"}, "old.til"},
+        {graypng(), "graypng", {"level", "@/level.png", "@/out", "@/out.map"}, "level.png"},
+        {graypng(), "graypng", {"level", "--tiles-from=@/old.til", "@/level.png", "@/out", "@/out.map"}, "old.til"},
+        {graypng(), "graypng", {"screen", "@/old.til", "@/old.map", "@/out"}, "old.map"},
+    };
+    const std::pair<const char*, const char*> errors[] = {{"EPERM", "Operation not permitted"},
+                                                          {"EACCES", "Permission denied"}};
+    for (const Case& c : cases)
+        for (const auto& [error, reason] : errors) {
+            const RunResult r = run(c.program, in_dir(c.args, dir),
+                                    at_calls(dir, c.input, "openat", std::string("openat:error=") + error));
+            EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.input;
+            EXPECT_EQ(r.err, c.name + ": " + dir / c.input + ": " + reason + "\n") << c.args[0] << " " << c.input;
+        }
 }
 
 }  // namespace
