@@ -451,6 +451,40 @@ namespace {
 // The output named as the input, by any spelling: refused, and the file left as it was.
 // The decoder's settings at their edges: what the manual promises imports, one byte past it is
 // refused, and a broken zlib stream or signature is refused for what it is.
+// Each command takes the options its usage gives, and refuses every other, before any file is
+// read.
+TEST(Graypng, EachCommandRefusesTheOptionsItDoesNotTake)
+{
+    const std::string usage = run(graypng(), {}).err.substr(std::string("graypng: no command given\n").size());
+    const std::vector<std::string> options = {"--map-entry=2", "--map-base=1", "--tiles-from=set", "--columns=2",
+                                              "--frame=8x8",   "--layout=planes", "--unit=16", "--mask",
+                                              "--key=white"};
+    const std::vector<std::pair<std::string, std::vector<std::string>>> takes = {
+        {"import", {}},
+        {"export", {}},
+        {"sprite", {}},
+        {"tiles", {}},
+        {"level", {"--map-entry=2", "--map-base=1", "--tiles-from=set"}},
+        {"screen", {"--columns=2", "--map-entry=2", "--map-base=1"}},
+        {"sprites", {"--frame=8x8", "--layout=planes", "--unit=16", "--mask", "--key=white"}},
+        {"sheet", {"--frame=8x8", "--layout=planes", "--unit=16", "--mask", "--key=white", "--columns=2"}},
+    };
+    std::size_t refused = 0;
+    for (const auto& [command, taken] : takes)
+        for (const std::string& option : options) {
+            if (std::find(taken.begin(), taken.end(), option) != taken.end())
+                continue;
+            const std::vector<std::string> files(command == "level" || command == "screen" ? 3 : 2, "none");
+            std::vector<std::string> args = {command, option};
+            args.insert(args.end(), files.begin(), files.end());
+            const RunResult r = run(graypng(), args);
+            EXPECT_EQ(r.status, 1) << command << " " << option;
+            EXPECT_EQ(r.err, "graypng: unknown option '" + option + "'\n" + usage) << command << " " << option;
+            refused++;
+        }
+    EXPECT_EQ(refused, 4u * 9 + 2 * 6 + 4 + 3);  // the guard: every pair a command does not take
+}
+
 TEST(Graypng, TheDecodersLimitsHoldAtTheirEdges)
 {
     NEEDS_PEERS();

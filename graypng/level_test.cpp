@@ -278,6 +278,7 @@ void prepare_failures(const TempDir& dir)
         bad_crc[bad_crc.size() - 13] ^= 1;  // the checksum of the chunk before IEND
         files.emplace_back("badcrc.png", bad_crc);
         files.emplace_back("two.til", Bytes(128, 0));
+        files.emplace_back("one.til", Bytes(64, 0));
         files.emplace_back("part.til", Bytes(65, 0));
         files.emplace_back("four.map", Bytes{0, 1, 1, 0});
         files.emplace_back("far.map", Bytes{0, 1, 2, 0});
@@ -426,6 +427,19 @@ TEST(GraypngLevel, FailuresPrintOneLineAndLeaveTheOutputs)
              {"screen", "--columns=2", "@/two.til", "@/far.map", "@/out"},
              g + "@/far.map: the entry at row 1, column 0 (from 0) is 2, which names no tile: the tile file's 2 tiles "
                  "are entries 0 to 1\n",
+             untouched},
+            {"screen: an entry past a set of one tile",
+             {"screen", "--columns=2", "@/one.til", "@/four.map", "@/out"},
+             g + "@/four.map: the entry at row 0, column 1 (from 0) is 1, which names no tile: the tile file's one "
+                 "tile is entry 0\n",
+             untouched},
+            {"screen: a map that is not there",
+             {"screen", "@/two.til", "@/none.map", "@/out"},
+             g + "@/none.map: No such file or directory\n",
+             untouched},
+            {"screen: a map that is a folder",
+             {"screen", "@/two.til", "@/folder", "@/out"},
+             g + "@/folder: Is a directory\n",
              untouched},
             {"screen: an entry below the base",
              {"screen", "--columns=2", "--map-base=1", "@/two.til", "@/four.map", "@/out"},

@@ -127,9 +127,11 @@ MapPicture check_tile_map(std::size_t tiles_length, const unsigned char* map, st
         const unsigned entry = map_entry(map, k, layout.entry_size);
         if (entry < layout.base || entry - layout.base >= tile_count) {
             const std::string tiles_are = tile_count == 0 ? std::string("the tile file holds none")
-                                                          : "the tile file's " + std::to_string(tile_count) +
-                                                                " tiles are entries " + std::to_string(layout.base) +
-                                                                " to " + std::to_string(layout.base + tile_count - 1);
+                                          : tile_count == 1
+                                              ? "the tile file's one tile is entry " + std::to_string(layout.base)
+                                              : "the tile file's " + std::to_string(tile_count) +
+                                                    " tiles are entries " + std::to_string(layout.base) + " to " +
+                                                    std::to_string(layout.base + tile_count - 1);
             return map_refused("the entry at row " + std::to_string(k / layout.columns) + ", column " +
                                    std::to_string(k % layout.columns) + " (from 0) is " + std::to_string(entry) +
                                    ", which names no tile: " + tiles_are,
