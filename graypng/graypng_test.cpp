@@ -456,9 +456,9 @@ namespace {
 TEST(Graypng, EachCommandRefusesTheOptionsItDoesNotTake)
 {
     const std::string usage = run(graypng(), {}).err.substr(std::string("graypng: no command given\n").size());
-    const std::vector<std::string> options = {"--map-entry=2", "--map-base=1", "--tiles-from=set", "--columns=2",
-                                              "--frame=8x8",   "--layout=planes", "--unit=16", "--mask",
-                                              "--key=white"};
+    const std::vector<std::string> options = {"--map-entry=2", "--map-base=1", "--tiles-from=set",
+                                              "--columns=2",   "--frame=8x8",  "--layout=planes",
+                                              "--unit=16",     "--mask",       "--key=white"};
     const std::vector<std::pair<std::string, std::vector<std::string>>> takes = {
         {"import", {}},
         {"export", {}},

@@ -455,12 +455,21 @@ static Made run_sheet(const CommandLine& line)
 {
     SpriteLayout layout = line.sprites;
     layout.plane1 = line.plane1;
-    // Up to one frame past the largest sheet shows a file too long for any.
-    const std::size_t limit = static_cast<std::size_t>(max_sheet_side / 8) * max_sheet_side * 3 + frame_bytes(layout);
+    if (const std::string refusal = frame_refusal(layout); !refusal.empty())
+        return refused(line.files[0], refusal);
+    // The frames of the largest sheet, and a byte more to show a file too long for any.
+    const std::size_t limit = static_cast<std::size_t>(max_sheet_side / layout.frame_width) *
+                              (max_sheet_side / layout.frame_height) * frame_bytes(layout);
     Bytes data;
     const std::string unread = read_input(line.files[0], limit, data);
     if (!unread.empty())
         return refused(line.files[0], unread);
+    if (data.size() > limit)
+        return refused(line.files[0],
+                       "the file has more than " + std::to_string(limit) +
+                           " bytes, more than the largest sheet holds: " + std::to_string(max_sheet_side) + " x " +
+                           std::to_string(max_sheet_side) + " pixels of " + std::to_string(layout.frame_width) + " x " +
+                           std::to_string(layout.frame_height) + " frames");
     const Sheet sheet = read_sprites(data.data(), data.size(), layout, line.sheet_columns);
     if (!sheet.refusal.empty())
         return refused(line.files[0], sheet.refusal);

@@ -125,6 +125,125 @@ TEST(GraypngSprites, TheDefaultRowEndsAtTheWidestSheet)
               (Bytes{0, 0, 0x40, 0, 0, 0, 0, 2, 8, 4}));  // 16384 x 2, 8-bit gray+alpha
 }
 
+// A sheet of colours and alphas, as a drawing program saves it, interlaced or not: each pixel takes
+// the shade of its luminance (pure red dark gray, green light gray, blue black), alpha 128 is
+// opaque and 127 transparent, frames are cut row by row, and both files give the same bytes.
+TEST(GraypngSprites, ColoursAlphasAndInterlacingGiveTheFramesByHand)
+{
+    NEEDS_PEERS();
+    struct Kind {
+        unsigned char rgba[4];
+        unsigned shade;  // 0 white to 3 black
+        bool transparent;
+    };
+    const Kind kinds[] = {
+        {{255, 255, 255, 255}, 0, false}, {{0, 0, 0, 255}, 3, false},       {{255, 0, 0, 255}, 2, false},
+        {{0, 255, 0, 255}, 1, false},     {{0, 0, 255, 255}, 3, false},     {{0, 0, 0, 128}, 3, false},
+        {{0, 0, 0, 127}, 0, true},        {{170, 170, 170, 255}, 1, false},
+    };
+    const unsigned width = 16, height = 3;  // six frames of 8 x 1, two a row
+    const auto kind_at = [&](unsigned x, unsigned y) -> const Kind& { return kinds[(x * 3 + y * 5) % 8]; };
+    TempDir dir;
+    Bytes rgba;
+    for (unsigned y = 0; y < height; y++)
+        for (unsigned x = 0; x < width; x++)
+            rgba.insert(rgba.end(), kind_at(x, y).rgba, kind_at(x, y).rgba + 4);
+    write_file(dir / "sheet.rgba", rgba);
+    const std::string raw = "rgba:" + dir / "sheet.rgba";
+    magick({"-size", "16x3", "-depth", "8", raw, "PNG32:" + dir / "plain.png"});
+    magick({"-size", "16x3", "-depth", "8", raw, "-interlace", "PNG", "PNG32:" + dir / "interlaced.png"});
+    const Bytes interlaced = read_file(dir / "interlaced.png");
+    ASSERT_EQ(interlaced.at(28), 1) << "ImageMagick wrote no interlaced PNG";
+
+    Bytes expected;  // each frame: plane 1 (light bits), plane 2 (dark bits), the mask
+    for (unsigned fy = 0; fy < height; fy++)
+        for (unsigned fx = 0; fx < width; fx += 8) {
+            unsigned char light = 0, dark = 0, mask = 0;
+            for (unsigned x = 0; x < 8; x++) {
+                const Kind& k = kind_at(fx + x, fy);
+                const auto bit = static_cast<unsigned char>(0x80 >> x);
+                light |= (k.shade & 1) != 0 ? bit : 0;
+                dark |= (k.shade & 2) != 0 ? bit : 0;
+                mask |= k.transparent ? bit : 0;
+            }
+            expected.insert(expected.end(), {light, dark, mask});
+        }
+    for (const char* name : {"plain.png", "interlaced.png"}) {
+        const RunResult r = run(graypng(), {"sprites", "--frame=8x1", "--mask", dir / name, dir / "frames"});
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(read_file(dir / "frames"), expected) << name;
+    }
+    // Taller frames, four rows of them, of every colour and alpha: the same bytes either way.
+    write_file(dir / "big.rgba", random_bytes(48 * 32 * 4, 12));
+    magick({"-size", "48x32", "-depth", "8", "rgba:" + dir / "big.rgba", "PNG32:" + dir / "big.png"});
+    magick({"-size", "48x32", "-depth", "8", "rgba:" + dir / "big.rgba", "-interlace", "PNG",
+            "PNG32:" + dir / "big-interlaced.png"});
+    for (const char* name : {"big.png", "big-interlaced.png"})
+        ASSERT_EQ(run(graypng(), {"sprites", "--frame=16x8", "--mask", dir / name, dir / (name + std::string(".bin"))})
+                      .status,
+                  0);
+    EXPECT_EQ(read_file(dir / "big-interlaced.png.bin"), read_file(dir / "big.png.bin"));
+    EXPECT_EQ(read_file(dir / "big.png.bin").size(), 12u * 3 * 2 * 8);
+}
+
+// The width and height of a PNG graypng wrote, from its header.
+std::pair<unsigned, unsigned> png_size(const Bytes& png)
+{
+    const auto word = [&](std::size_t at) {
+        return static_cast<unsigned>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    };
+    return png.size() < 24 ? std::pair<unsigned, unsigned>{0, 0} : std::pair{word(16), word(20)};
+}
+
+// The sheet at its edges: the tallest and the widest are drawn, a frame more in either is
+// refused, and a file past the largest sheet's frames is refused for its length.
+TEST(GraypngSprites, TheSheetsLimitsHoldAtTheirEdges)
+{
+    TempDir dir;
+    write_file(dir / "tall", Bytes(64 * 256 * 2, 0x0F));  // 64 frames of 8 x 256
+    write_file(dir / "taller", Bytes(65 * 256 * 2, 0x0F));
+    write_file(dir / "wide", Bytes(2048 * 2, 0xF0));  // 2,048 frames of 8 x 1
+    struct Case {
+        std::vector<std::string> args;
+        std::pair<unsigned, unsigned> size;  // drawn, or {0, 0}
+        std::string err;
+    };
+    const std::string g = "graypng: ";
+    const std::vector<Case> cases = {
+        {{"--frame=8x256", "--columns=1", "@/tall"}, {8, 16384}, ""},
+        {{"--frame=8x256", "--columns=1", "@/taller"},
+         {0, 0},
+         g + "@/taller: the file's 65 frames make a sheet of 8 x 16640 pixels, past 16384 x 16384: --columns= lays "
+             "them out otherwise\n"},
+        {{"--frame=8x1", "--columns=2048", "@/wide"}, {16384, 1}, ""},
+        {{"--frame=8x1", "--columns=2049", "@/wide"},
+         {0, 0},
+         g + "@/wide: the file's 2048 frames make a sheet of 16392 x 1 pixels, past 16384 x 16384: --columns= lays "
+             "them out otherwise\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"sheet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(dir / "out.png");
+        std::filesystem::remove(dir.path / "out.png");
+        const RunResult r = run(graypng(), in_dir(args, dir));
+        EXPECT_EQ(r.err, in_dir(c.err, dir)) << c.args[2];
+        EXPECT_EQ(r.status, c.err.empty() ? 0 : 1) << c.args[2];
+        if (c.err.empty()) {
+            EXPECT_EQ(png_size(read_file(dir / "out.png")), c.size) << c.args[2];
+        }
+    }
+    // 110,000,016 bytes (a sparse file: nothing of it is written), past the 4,096 frames of
+    // 256 x 256 that the largest sheet holds.
+    write_file(dir / "huge", Bytes{});
+    std::filesystem::resize_file(dir.path / "huge", 110000016);
+    const RunResult huge = run(graypng(), {"sheet", "--frame=256x256", dir / "huge", dir / "out.png"});
+    EXPECT_EQ(huge.status, 1);
+    EXPECT_EQ(huge.err, g + dir / "huge" +
+                            ": the file has more than 67108864 bytes, more than the largest sheet holds: 16384 x "
+                            "16384 pixels of 256 x 256 frames\n");
+}
+
 void prepare_refusals(const TempDir& dir)
 {
     static std::vector<std::pair<std::string, Bytes>> files;
