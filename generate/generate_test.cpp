@@ -197,6 +197,8 @@ TEST(Generate, NamesAtTheEdgesAndAFileNamedWithADash)
     TempDir dir;
     write_file(dir / "-x.bin", Bytes{7});
     write_file(dir / "9lives", Bytes{8});
+    write_file(dir / "my data.bin", Bytes{9});
+    write_file(dir / "r35", Bytes(70, 1));
     struct Case {
         std::vector<std::string> args;
         std::string line;  // a line the text holds
@@ -209,6 +211,11 @@ TEST(Generate, NamesAtTheEdgesAndAFileNamedWithADash)
         {{"--named", "-x.bin", "out"}, "\r\n_x_bin:\r\n"},
         {{"--c", "9lives", "out"}, "const unsigned char _9lives[] = {\r\n"},
         {{"--named", "9lives", "out"}, "\r\n_9lives:\r\n"},
+        // The comment keeps the name as it is, a space too.
+        {{"--name", "x", "my data.bin", "out"}, "* 1 byte of my data.bin\r\n"},
+        // Seven digits, leading zeros too.
+        {{"--record=0000035", "--named", "r35", "out"}, "\r\nr35_record_size = 35\r\n"},
+        {{"--record=0000001", "--named", "9lives", "out"}, "\r\n_9lives_record_size = 1\r\n"},
     };
     RunOptions there;
     there.directory = dir.path.string();

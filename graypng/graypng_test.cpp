@@ -70,6 +70,28 @@ TEST(Graypng, ImportsEveryEncodingToTheSamePlanes)
     }
 }
 
+// Rows whose last byte holds one pixel: widths of 8k + 1 at every depth below a byte.
+TEST(Graypng, ImportsARowsLastLonePixel)
+{
+    NEEDS_PEERS();
+    TempDir dir;
+    for (const unsigned width : {1u, 9u, 17u, 33u})
+        for (const int depth : {1, 2, 4}) {
+            const Picture picture = random_picture(width, 3, width, depth == 1 ? 2 : 4);
+            write_pgm(dir / "picture.pgm", picture);
+            std::vector<std::string> args = {dir / "picture.pgm"};
+            const auto options = gray_png_options(depth);
+            args.insert(args.end(), options.begin(), options.end());
+            args.push_back("PNG:" + dir / "in.png");
+            magick(args);
+            const std::string what = std::to_string(width) + " pixels at " + std::to_string(depth) + " bits";
+            ASSERT_EQ(read_file(dir / "in.png").at(24), depth) << what;
+            const RunResult r = run(graypng(), {"import", dir / "in.png", dir / "out.bin"});
+            EXPECT_EQ(r.status, 0) << what << ": " << r.err;
+            EXPECT_EQ(read_file(dir / "out.bin"), without_maker(two_plane_of(picture))) << what;
+        }
+}
+
 TEST(Graypng, Plane1DarkPutsTheDarkBitsFirst)
 {
     NEEDS_PEERS();

@@ -600,6 +600,7 @@ TEST(GraypngLevel, TheLimitsHoldAtTheirEdges)
     Bytes past_set = set;
     past_set.resize(set.size() + 64, 0x11);
     write_file(dir / "past.til", past_set);
+    write_file(dir / "65535.til", Bytes(set.begin(), set.end() - 64));  // all but the last tile
 
     struct Case {
         const char* what;
@@ -621,6 +622,21 @@ TEST(GraypngLevel, TheLimitsHoldAtTheirEdges)
          "",
          entries,
          &set},
+        {"a first tile set of 65,535 tiles and one more, 65,536",
+         {"--map-entry=2", "--tiles-from=@/65535.til", "@/65536.png"},
+         "",
+         entries,
+         &set},
+        {"65,536 tiles in 1-byte entries",
+         {"--tiles-from=@/65535.til", "@/65536.png"},
+         "@/65536.png: the level and its first tiles come to 65536 distinct tiles, so entries up to 65535, past the "
+         "255 that 1-byte entries hold: --map-entry=2 holds them",
+         {}},
+        {"65,536 tiles from a base of 1",
+         {"--map-entry=2", "--map-base=1", "--tiles-from=@/65535.til", "@/65536.png"},
+         "@/65536.png: the level and its first tiles come to 65536 distinct tiles, so entries up to 65536, past the "
+         "65535 that 2-byte entries hold: --map-entry=2 with --map-base=0 or lower holds them",
+         {}},
         {"a first tile set of 4 MiB and a tile",
          {"--map-entry=2", "--tiles-from=@/past.til", "@/one.png"},
          "@/past.til: the file has more than 4194304 bytes, more tiles than a map can name",
