@@ -161,7 +161,13 @@ TEST(Squeeze, TakesSixteenMebibytesAndRefusesAByteMore)
     for (int k = 0; k < 16; k++)
         large.insert(large.end(), data.begin(), data.end());
     write_file(dir / "16m", large);
-    RunResult r = run(squeeze(), {dir / "16m", dir / "16m.zx0"});
+    // Within 150 MB of address space, where it can be limited (not under the address sanitizer).
+    RunOptions limited;
+    if (can_limit_address_space())
+        limited.wrapper = address_space_limit(150000000);
+    else
+        std::printf("skipped: the address space limit, which this build cannot run under\n");
+    RunResult r = run(squeeze(), {dir / "16m", dir / "16m.zx0"}, limited);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(reference_unzx0(read_file(dir / "16m.zx0"), large.size()).bytes, large);
     large.push_back(0);

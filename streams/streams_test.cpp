@@ -6,7 +6,9 @@
 #include "kit_test.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -274,6 +276,57 @@ TEST(Outputs, ASucceedingRunReplacesTheFileItsNameLeadsTo)
             hidden.push_back(name);
     EXPECT_EQ(hidden, std::vector<std::string>{".keep.bin.new"});
     EXPECT_EQ(folder_contents(dir).size(), 13u);
+}
+
+// Whether this folder's file system takes disk space ahead of a write (fallocate), as the
+// programs ask it to for their outputs.
+bool takes_space_ahead(const TempDir& dir)
+{
+    const std::string probe = dir / ".probe";
+    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT, 0600);
+    const bool taken = fd >= 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+    struct stat status;
+    const bool counted = taken && fstat(fd, &status) == 0 && status.st_blocks * 512 >= (1 << 20);
+    if (fd >= 0)
+        close(fd);
+    std::filesystem::remove(probe);
+    return counted;
+}
+
+// Each program's output takes the disk space of its size and no more: what a program takes ahead
+// of its writes is what it writes.
+TEST(Outputs, EveryOutputTakesTheDiskSpaceOfItsSize)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "disk blocks of a POSIX system";
+    TempDir dir;
+    if (!takes_space_ahead(dir))
+        GTEST_SKIP() << "this file system takes no space ahead of a write: nothing to see";
+    lay_out(dir);
+    write_file(dir / "room.bin", read_file(examples + "/room.bin"));
+    write_file(dir / "small", random_bytes(5000, 6));
+    const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+        {program("varpak", VARPAK_PATH), {"@/small", "@/small.92s"}},
+        {program("pelbrix", PELBRIX_PATH), {"@/room.bin", "@/room.spr"}},
+        {program("tessor", TESSOR_PATH), {"--map", "@/room.map", "@/room.bin", "@/room.til"}},
+        {program("generate", GENERATE_PATH), {"@/in", "@/in.s"}},
+        {program("generate", GENERATE_PATH), {"--c", "--record=100", "@/in", "@/in.c"}},
+        {program("generate", GENERATE_PATH), {"--named", "@/small", "@/small.s"}},
+        {squeeze(), {"@/in", "@/in.zx0"}},
+        {graypng(), {"import", "@/level.png", "@/level.bin"}},
+        {graypng(), {"level", "@/level.png", "@/level.til", "@/level.map"}},
+        {graypng(), {"tiles", "@/level.til", "@/tiles.png"}},
+    };
+    for (const auto& [path, args] : runs)
+        ASSERT_EQ(run(path, in_dir(args, dir)).status, 0) << args[0];
+    for (const char* output : {"small.92s", "room.spr", "room.map", "room.til", "in.s", "in.c", "small.s", "in.zx0",
+                               "level.bin", "level.til", "level.map", "tiles.png"}) {
+        struct stat status;
+        ASSERT_EQ(stat((dir / output).c_str(), &status), 0) << output;
+        const auto block = static_cast<off_t>(status.st_blksize);
+        const off_t whole_blocks = (status.st_size + block - 1) / block * block;
+        EXPECT_LE(status.st_blocks * 512, whole_blocks) << output << ": " << status.st_size << " bytes";
+    }
 }
 
 // Four descriptors: the three standard streams and one file at a time. generate streams its input
