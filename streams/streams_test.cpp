@@ -5,8 +5,8 @@
 // and every program run on the fewest descriptors its files need.
 #include "kit_test.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -128,8 +128,9 @@ void expect_transcripts_hold(const std::string& source, const std::vector<Comman
         std::string expected;
         for (const std::string& line : c.output)
             expected += line + "\n";
-        EXPECT_TRUE(shown(printed, 0, c.output, 0))
-            << source << ": $ " << c.text << "\nshown:\n" << expected << "printed:\n" << r.out;
+        EXPECT_TRUE(shown(printed, 0, c.output, 0)) << source << ": $ " << c.text << "\nshown:\n"
+                                                    << expected << "printed:\n"
+                                                    << r.out;
     }
 }
 
