@@ -63,8 +63,11 @@ std::vector<Command> manual_commands(const std::vector<std::string>& lines, std:
             in_example = false;
         if (!in_example)
             continue;
-        for (std::size_t at = 0; (at = line.find("\\-", at)) != std::string::npos; at++)
-            line.replace(at, 2, "-");
+        std::string printed;  // "\-" as the '-' that groff prints
+        for (std::size_t at = 0; at < line.size(); at++)
+            if (!(line[at] == '\\' && at + 1 < line.size() && line[at + 1] == '-'))
+                printed += line[at];
+        line = printed;
         if (line.rfind("$ ", 0) == 0)
             commands.push_back({line.substr(2), {}});
         else if (!commands.empty())
