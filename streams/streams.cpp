@@ -487,8 +487,9 @@ static int open_output(const NewOutput& output, Pending& pending)
     if (exists && S_ISDIR(status.st_mode))
         return EISDIR;
     // Through symbolic links to the file they name, existing or not: the link stays a link. A
-    // name that leads through /proc (/dev/stdout, /dev/fd/N) is a file some process holds open,
-    // perhaps to append to: it is written in place, as a device is.
+    // name under /dev or /proc, or one whose links lead through /proc (/dev/stdout, /dev/fd/N),
+    // may be a file that some process holds open, perhaps to append to: it is written in place,
+    // as a device is.
     std::string target = output.path;
     bool held_open = target.rfind("/proc/", 0) == 0 || target.rfind("/dev/", 0) == 0;
     struct stat link_status;
