@@ -267,6 +267,19 @@ TEST(Outputs, ASucceedingRunReplacesTheFileItsNameLeadsTo)
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(Bytes(piped.out.begin(), piped.out.end()), stream);
     EXPECT_EQ(run(graypng(), {"level", dir / "level.png", "/dev/null", dir / "keep.map"}).status, 0);
+    // A standard output that the shell opened on a file: written through the shell's descriptor,
+    // the same file, not one put in its place.
+    write_file(dir / "all.bin", "old");
+    const auto inode = [&] {
+        struct stat status;
+        return stat((dir / "all.bin").c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    const ino_t before = inode();
+    const RunResult redirected = run_native(
+        "/bin/sh", {"-c", "'" + squeeze() + "' '" + dir / "in" + "' /dev/stdout > '" + dir / "all.bin" + "'"});
+    EXPECT_EQ(redirected.status, 0) << redirected.err;
+    EXPECT_EQ(read_file(dir / "all.bin"), stream);
+    EXPECT_EQ(inode(), before);
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 
     // Nothing is left beside the outputs but the user's own file.
@@ -275,7 +288,7 @@ TEST(Outputs, ASucceedingRunReplacesTheFileItsNameLeadsTo)
         if (name[0] == '.')
             hidden.push_back(name);
     EXPECT_EQ(hidden, std::vector<std::string>{".keep.bin.new"});
-    EXPECT_EQ(folder_contents(dir).size(), 13u);
+    EXPECT_EQ(folder_contents(dir).size(), 14u);
 }
 
 // Whether this folder's file system takes disk space ahead of a write (fallocate), as the
