@@ -292,22 +292,6 @@ static CommandLine parse_command_line(int argc, char** argv)
     return line;
 }
 
-static int fail(const char* file, const std::string& reason)
-{
-    std::fprintf(stderr, "graypng: %s: %s\n", file, reason.c_str());
-    return 1;
-}
-
-static void report_lost_standard_output(int error)
-{
-    fail("standard output", std::strerror(error));
-}
-
-static void report_out_of_memory()
-{
-    std::fputs("graypng: out of memory\n", stderr);
-}
-
 static Made refused(const char* file, std::string reason)
 {
     Made made;
@@ -495,7 +479,7 @@ static const char* clash(const CommandLine& line, const Made& made, std::size_t 
 
 int main(int argc, char** argv)
 {
-    open_standard_streams(report_lost_standard_output, report_out_of_memory, true);
+    open_silent_streams("graypng");
     argv = program_arguments(argc, argv);
     const CommandLine line = parse_command_line(argc, argv);
     if (!line.error.empty()) {
@@ -509,15 +493,15 @@ int main(int argc, char** argv)
 
     const Made made = line.command->make(line);
     if (made.file != nullptr)
-        return fail(made.file, made.refusal);
+        return report_failure(made.file, made.refusal);
     for (std::size_t k = 0; k < made.outputs.size(); k++)
         if (const char* reason = clash(line, made, k))
-            return fail(made.outputs[k].first, reason);
+            return report_failure(made.outputs[k].first, reason);
     std::vector<NewOutput> outputs;
     for (const auto& [path, bytes] : made.outputs)
         outputs.push_back({path, bytes.data(), bytes.size()});
     std::size_t failed = 0;
     if (const int error = write_outputs(outputs, failed); error != 0)
-        return fail(outputs[failed].path, std::strerror(error));
+        return report_failure(outputs[failed].path, std::strerror(error));
     return 0;
 }

@@ -19,25 +19,9 @@ static const char help[] = "Usage: squeeze [--] INPUT OUTPUT\n"
                            "program to unpack with the kit's unzx0. The stream has no header: the program must\n"
                            "know how many bytes it unpacks to.\n";
 
-static int fail(const char* file, const std::string& reason)
-{
-    std::fprintf(stderr, "squeeze: %s: %s\n", file, reason.c_str());
-    return 1;
-}
-
-static void report_lost_standard_output(int error)
-{
-    fail("standard output", std::strerror(error));
-}
-
-static void report_out_of_memory()
-{
-    std::fputs("squeeze: out of memory\n", stderr);
-}
-
 int main(int argc, char** argv)
 {
-    open_standard_streams(report_lost_standard_output, report_out_of_memory, true);
+    open_silent_streams("squeeze");
     argv = program_arguments(argc, argv);
     int first = 1;
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
@@ -64,17 +48,17 @@ int main(int argc, char** argv)
     // One byte past the most squeeze packs shows an input that is too long.
     std::vector<unsigned char> data;
     if (const int error = read_file_up_to(input_path, max_squeeze_input + 1, data); error != 0)
-        return fail(input_path, std::strerror(error));
+        return report_failure(input_path, std::strerror(error));
     if (data.empty())
-        return fail(input_path, "is empty, and a ZX0 stream holds at least one byte");
+        return report_failure(input_path, "is empty, and a ZX0 stream holds at least one byte");
     if (data.size() > max_squeeze_input)
-        return fail(input_path, "is larger than 16 MiB (16,777,216 bytes), the most squeeze packs");
+        return report_failure(input_path, "is larger than 16 MiB (16,777,216 bytes), the most squeeze packs");
     if (overwrites_input(input_path, output_path))
-        return fail(output_path, "is the input file, which squeeze never changes");
+        return report_failure(output_path, "is the input file, which squeeze never changes");
     const std::vector<unsigned char> stream = pack_zx0(data.data(), data.size());
 
     std::size_t failed = 0;
     if (const int error = write_outputs({{output_path, stream.data(), stream.size()}}, failed); error != 0)
-        return fail(output_path, std::strerror(error));
+        return report_failure(output_path, std::strerror(error));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -83,6 +84,30 @@ void open_standard_streams(void (*report)(int error), void (*out_of_memory)(), b
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 #endif
     std::atexit(check_standard_output);
+}
+
+static const char* silent_program_name = "";
+
+static void print_lost_silently(int error)
+{
+    report_failure("standard output", std::strerror(error));
+}
+
+static void print_out_of_memory_silently()
+{
+    std::fprintf(stderr, "%s: out of memory\n", silent_program_name);
+}
+
+void open_silent_streams(const char* name)
+{
+    silent_program_name = name;
+    open_standard_streams(print_lost_silently, print_out_of_memory_silently, true);
+}
+
+int report_failure(const char* file, const std::string& reason)
+{
+    std::fprintf(stderr, "%s: %s: %s\n", silent_program_name, file, reason.c_str());
+    return 1;
 }
 
 void put_standard_output(const char* text)

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 // Call first in main. A closed descriptor 0 to 2 is opened on the null device, so that no file of
@@ -17,6 +18,15 @@
 // nothing catches it (std::bad_alloc) calls out_of_memory() and ends the run with status 1, not
 // with an abort.
 void open_standard_streams(void (*report)(int error), void (*out_of_memory)(), bool silent = false);
+
+// open_standard_streams for a program silent on success (graypng, squeeze), whose reports go to
+// standard error under its name: "NAME: standard output: reason" for a lost standard output,
+// "NAME: out of memory" for a failed allocation.
+void open_silent_streams(const char* name);
+
+// Such a program's report of a failure, "NAME: file: reason" on standard error: 1, the run's
+// exit status.
+int report_failure(const char* file, const std::string& reason);
 
 // Writes text to standard output at once; a failure's reason is kept for the report at exit.
 void put_standard_output(const char* text);
