@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     std::ifstream in(argv[1], std::ios::binary);
     const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), {});
     const int rounds = std::atoi(argv[2]);
-    constexpr std::size_t block = 8192 * record_size;
+    constexpr std::size_t block = 8192 * long_line_bytes;
     std::vector<unsigned char> input(block);
     std::vector<char> text(dc_text_bound(block) + dc_text_slack);
     const struct {

@@ -41,15 +41,15 @@ function(kit_program_test target program)
   kit_discover_tests(${target} "${T_WINE_TESTS}")
 endfunction()
 
-# One program: a library of the functions of its format (FORMAT sources, on top of LINKS: the
-# other folders' formats it reads or writes) that the driver main.cpp, the tests and the fuzz
-# target FUZZ share; the driver (and FUZZ) also links DRIVER_LINKS, such as the converters' first
+# One program: a library LIBRARY of what the driver main.cpp, the tests and the fuzz target FUZZ
+# share (SOURCES: its format, and whatever else the program is made of beside the driver), on top
+# of LINKS (the other folders' formats it reads or writes); the driver (and FUZZ) also links DRIVER_LINKS, such as the converters' first
 # steps, and the driver the standard streams unit. Its manual page NAME.1;
 # and the test program NAME_test made of TESTS. SHARED_LINKS: LINKS has a shared library, so KIT_STATIC
 # links only the C++ runtime statically.
 function(kit_program name)
-  cmake_parse_arguments(P "SHARED_LINKS" "LIBRARY;FUZZ;WINE_TESTS" "FORMAT;LINKS;DRIVER_LINKS;TESTS" ${ARGN})
-  add_library(${P_LIBRARY} STATIC ${P_FORMAT})
+  cmake_parse_arguments(P "SHARED_LINKS" "LIBRARY;FUZZ;WINE_TESTS" "SOURCES;LINKS;DRIVER_LINKS;TESTS" ${ARGN})
+  add_library(${P_LIBRARY} STATIC ${P_SOURCES})
   target_include_directories(${P_LIBRARY} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${P_LIBRARY} PUBLIC ${P_LINKS})
 

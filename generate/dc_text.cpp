@@ -108,7 +108,7 @@ static std::uint32_t big_endian32(const unsigned char* b)
 static bool all_zero(const unsigned char* record)
 {
     unsigned char any = 0;
-    for (std::size_t i = 0; i < record_size; i++)
+    for (std::size_t i = 0; i < long_line_bytes; i++)
         any |= record[i];
     return any == 0;
 }
@@ -117,7 +117,7 @@ static std::size_t long_word_lines(const unsigned char* data, std::size_t record
 {
     static const char zero_line[] = " dc.l 0,0,0,0,0,0,0,0\r\n";
     char* at = out;
-    for (const unsigned char* const end = data + records * record_size; data != end; data += record_size) {
+    for (const unsigned char* const end = data + records * long_line_bytes; data != end; data += long_line_bytes) {
         // Sprites, maps and padding are full of zero records: one fixed line.
         if (all_zero(data)) {
             std::memcpy(at, zero_line, sizeof zero_line - 1);
@@ -188,9 +188,9 @@ bool machine_has(DigitWay way)
 
 std::size_t dc_text_by(DigitWay way, const unsigned char* data, std::size_t n, char* out)
 {
-    const std::size_t records = n / record_size;
+    const std::size_t records = n / long_line_bytes;
     char* at = out + row_of(way).lines(data, records, out);
-    for (const unsigned char* byte = data + records * record_size; byte != data + n; byte++) {
+    for (const unsigned char* byte = data + records * long_line_bytes; byte != data + n; byte++) {
         std::memcpy(at, " dc.b ", 6);
         at = put_decimal_and_comma(at + 6, *byte);
         at[-1] = '\r';

@@ -7,14 +7,14 @@
 #include <cstddef>
 #include <string>
 
-constexpr std::size_t record_size = 32;
+constexpr std::size_t long_line_bytes = 32;  // the bytes of one " dc.l " line
 constexpr std::size_t max_long_line = 95;  // " dc.l ", 8 numbers of up to 10 digits, 7 commas, CR LF
 constexpr std::size_t max_byte_line = 11;  // " dc.b ", up to 3 digits, CR LF
 
 // The most text dc_text writes for n bytes.
 constexpr std::size_t dc_text_bound(std::size_t n)
 {
-    return n / record_size * max_long_line + n % record_size * max_byte_line;
+    return n / long_line_bytes * max_long_line + n % long_line_bytes * max_byte_line;
 }
 
 // A number's last digits are stored eight bytes at a time, so the buffer needs this many bytes

@@ -116,7 +116,7 @@ char* lines_before(const unsigned char* data, std::size_t records, char* end)
     // Nine bytes of scratch, then the line.
     static const char zero_line[33] = "_________ dc.l 0,0,0,0,0,0,0,0\r\n";
     for (std::size_t r = records; r-- > 0;) {
-        const __m256i record = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + r * record_size));
+        const __m256i record = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + r * long_line_bytes));
         if (_mm256_testz_si256(record, record)) {
             std::memcpy(end - 32, zero_line, 32);
             end -= 23;
@@ -138,7 +138,7 @@ std::size_t long_word_lines_avx2(const unsigned char* data, std::size_t records,
     char* at = out;
     for (std::size_t done = 0; done < records; done += batch) {
         const std::size_t count = records - done < batch ? records - done : batch;
-        const char* const begin = lines_before(data + done * record_size, count, end);
+        const char* const begin = lines_before(data + done * long_line_bytes, count, end);
         std::memcpy(at, begin, static_cast<std::size_t>(end - begin));
         at += end - begin;
     }

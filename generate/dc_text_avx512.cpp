@@ -140,7 +140,7 @@ __m512i digit_counts(__m512i v, const Constants& k)
             const int n = ((32 - zeros) * 1233 >> 12) + 1;  // 1233 / 4096 is log10 2 closely enough
             t.digits[zeros] = static_cast<std::uint32_t>(n);
             t.power[zeros] = 1;
-            for (int k = 1; k < n; k++)
+            for (int place = 1; place < n; place++)
                 t.power[zeros] *= 10;
         }
         return t;
@@ -236,7 +236,7 @@ std::size_t long_word_lines_avx512(const unsigned char* data, std::size_t record
     char* at = out;
     for (std::size_t r = 0; r < records;) {
         const bool both = records - r >= 2;
-        const unsigned char* const pair = data + r * record_size;
+        const unsigned char* const pair = data + r * long_line_bytes;
         const __m512i words = _mm512_maskz_loadu_epi8(both ? ~__mmask64{0} : 0xFFFFFFFFu, pair);
         if (_mm512_test_epi64_mask(words, words) != 0) {
             at = two_lines(words, both, at, k);

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(at - line <= static_cast<std::ptrdiff_t>(max_byte_line));
         }
     }
-    FUZZ_CHECK(byte_lines == size % record_size);
+    FUZZ_CHECK(byte_lines == size % long_line_bytes);
     FUZZ_CHECK(decoded.size() == size && (size == 0 || std::memcmp(decoded.data(), data, size) == 0));
     return 0;
 }

@@ -55,7 +55,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Ways, DcText, testing::Values(DigitWay::portable, DigitWay::avx2, DigitWay::avx512),
-                         [](const testing::TestParamInfo<DigitWay>& info) { return way_name(info.param); });
+                         [](const testing::TestParamInfo<DigitWay>& way) { return way_name(way.param); });
 
 TEST_P(DcText, WorkedExampleOfThirtyFiveBytes)
 {

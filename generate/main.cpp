@@ -16,9 +16,9 @@
 // Blocks of 256 KiB read at a time. The text goes out in whole 256 KiB pieces, which the file
 // takes a page at a time, and what follows the last whole piece waits at the front of the buffer
 // for the next block's text: few writes, and a block and its text stay in the cache.
-constexpr std::size_t block_size = 8192 * record_size;
+constexpr std::size_t block_size = 8192 * long_line_bytes;
 constexpr std::size_t write_unit = 262144;
-static_assert(block_size % record_size == 0 && block_size % c_bytes_a_line == 0, "only the last block is short");
+static_assert(block_size % long_line_bytes == 0 && block_size % c_bytes_a_line == 0, "only the last block is short");
 static unsigned char input_block[block_size];
 static char
     text_block[write_unit + std::max(dc_text_bound(block_size), c_text_bound(block_size)) + dc_text_slack + max_tail];

@@ -477,7 +477,7 @@ namespace {
 // read.
 TEST(Graypng, EachCommandRefusesTheOptionsItDoesNotTake)
 {
-    const std::string usage = run(graypng(), {}).err.substr(std::string("graypng: no command given\n").size());
+    const std::string usage_text = run(graypng(), {}).err.substr(std::string("graypng: no command given\n").size());
     const std::vector<std::string> options = {"--map-entry=2", "--map-base=1", "--tiles-from=set",
                                               "--columns=2",   "--frame=8x8",  "--layout=planes",
                                               "--unit=16",     "--mask",       "--key=white"};
@@ -501,7 +501,7 @@ TEST(Graypng, EachCommandRefusesTheOptionsItDoesNotTake)
             args.insert(args.end(), files.begin(), files.end());
             const RunResult r = run(graypng(), args);
             EXPECT_EQ(r.status, 1) << command << " " << option;
-            EXPECT_EQ(r.err, "graypng: unknown option '" + option + "'\n" + usage) << command << " " << option;
+            EXPECT_EQ(r.err, "graypng: unknown option '" + option + "'\n" + usage_text) << command << " " << option;
             refused++;
         }
     EXPECT_EQ(refused, 4u * 9 + 2 * 6 + 4 + 3);  // the guard: every pair a command does not take

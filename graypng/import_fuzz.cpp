@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const DecodedPng png = decode_bytes(data, size);
     std::FILE* file_again = file_of(data, size);
-    const DecodedPlanes planes = decode_png_planes(file_again, import_size_refusal, Plane1::light);
+    const DecodedPlanes planes = decode_png_planes(file_again, import_size_refusal, Plane1Holds::light);
     std::fclose(file_again);
     FUZZ_CHECK(planes.refusal.empty() == png.refusal.empty());
     if (!png.refusal.empty())
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(png.height >= 1 && png.height <= max_grayscale_pixel_height);
     FUZZ_CHECK(png.rgba.size() == 4u * png.width * png.height);
 
-    const GrayscalePlanes image = planes_from_rgba(png.rgba.data(), png.width, png.height, Plane1::light);
+    const GrayscalePlanes image = planes_from_rgba(png.rgba.data(), png.width, png.height, Plane1Holds::light);
     const Bytes file = grayscale_file(image);
     FUZZ_CHECK(grayscale_file(planes.image) == file);
     FUZZ_CHECK(file.size() == 9 + 2 * static_cast<std::size_t>((png.width + 7) / 8) * png.height);
@@ -53,11 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const ReadImage read = read_grayscale_file(file.data(), file.size());
     FUZZ_CHECK(read.refusal.empty());
-    const EncodedPng shown = encode_gray2_png(gray2_rows(read.image, Plane1::light), 8 * image.width, image.height);
+    const EncodedPng shown =
+        encode_gray2_png(gray2_rows(read.image, Plane1Holds::light), 8 * image.width, image.height);
     FUZZ_CHECK(shown.refusal.empty());
     const DecodedPng again = decode_bytes(shown.bytes.data(), shown.bytes.size());
     FUZZ_CHECK(again.refusal.empty());
-    const GrayscalePlanes back = planes_from_rgba(again.rgba.data(), again.width, again.height, Plane1::light);
+    const GrayscalePlanes back = planes_from_rgba(again.rgba.data(), again.width, again.height, Plane1Holds::light);
     FUZZ_CHECK(grayscale_file(back) == file);
     return 0;
 }

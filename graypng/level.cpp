@@ -12,7 +12,7 @@ namespace {
 // 16 (all the rows of an interlaced PNG, whose passes each go over the whole picture).
 struct Strips {
     GrayscalePlanes planes;  // width: bytes a row; height: the rows kept
-    Plane1 plane1 = Plane1::light;
+    Plane1Holds plane1 = Plane1Holds::light;
 };
 
 void put_shades(Strips& strips, unsigned y, unsigned x0, unsigned dx, const unsigned char* shades)

@@ -10,7 +10,7 @@
 #include "shades.hpp"
 
 struct LevelOptions {
-    Plane1 plane1 = Plane1::light;
+    Plane1Holds plane1 = Plane1Holds::light;
     unsigned entry_size = 1;  // bytes a map entry: 1, or 2 (high byte first)
     unsigned base = 0;        // added to every tile index
 };

@@ -56,7 +56,7 @@ struct Command {
 struct CommandLine {
     const Command* command = nullptr;  // null for --help and --version
     const char* text = nullptr;        // what --help or --version prints
-    Plane1 plane1 = Plane1::light;
+    Plane1Holds plane1 = Plane1Holds::light;
     MapLayout layout;
     SpriteLayout sprites;
     unsigned sheet_columns = 0;  // 0: every frame in one row
@@ -72,16 +72,16 @@ static Made run_screen(const CommandLine& line);
 static Made run_sprites(const CommandLine& line);
 static Made run_sheet(const CommandLine& line);
 
-static const char two[] = "an input file and an output file";
+static const char input_and_output[] = "an input file and an output file";
 static const Command commands[] = {
-    {"import", "INPUT.png OUTPUT", "PNG -> two-plane grayscale image (what pelbrix and tessor read)", two, 2, 0,
-     run_import, nullptr, 0, nullptr},
-    {"export", "INPUT OUTPUT.png", "two-plane grayscale image -> PNG", two, 2, 0, run_show, read_grayscale_file,
-     max_grayscale_file, nullptr},
-    {"sprite", "INPUT OUTPUT.png", "pelbrix's big sprite -> PNG", two, 2, 0, run_show, read_big_sprite,
+    {"import", "INPUT.png OUTPUT", "PNG -> two-plane grayscale image (what pelbrix and tessor read)", input_and_output,
+     2, 0, run_import, nullptr, 0, nullptr},
+    {"export", "INPUT OUTPUT.png", "two-plane grayscale image -> PNG", input_and_output, 2, 0, run_show,
+     read_grayscale_file, max_grayscale_file, nullptr},
+    {"sprite", "INPUT OUTPUT.png", "pelbrix's big sprite -> PNG", input_and_output, 2, 0, run_show, read_big_sprite,
      max_big_sprite_file, "big sprite"},
-    {"tiles", "INPUT OUTPUT.png", "tessor's or a level's tile set -> PNG, 15 tiles a row", two, 2, 0, run_show,
-     read_tile_set, max_map_tile_file, "tile set"},
+    {"tiles", "INPUT OUTPUT.png", "tessor's or a level's tile set -> PNG, 15 tiles a row", input_and_output, 2, 0,
+     run_show, read_tile_set, max_map_tile_file, "tile set"},
     {"level", "[--map-entry=1|2] [--map-base=N] [--tiles-from=SET] INPUT.png TILES MAP",
      "PNG of any size -> tile set and map, each distinct 16 x 16 tile once", "a PNG, a tile file and a map", 3,
      takes_map_entry | takes_map_base | takes_tiles_from, run_level, nullptr, 0, nullptr},
@@ -89,13 +89,13 @@ static const Command commands[] = {
      "tile set and map -> PNG, the picture the map draws", "a tile file, a map and a PNG", 3,
      takes_columns | takes_map_entry | takes_map_base, run_screen, nullptr, 0, nullptr},
     {"sprites", "[--frame=WxH] [--layout=planes|interlaced] [--unit=16] [--mask | --key=white|black] INPUT.png OUTPUT",
-     "PNG sheet -> sprite frames: planes and mask as the grey sprite routines take them", two, 2, takes_sprite_layout,
-     run_sprites, nullptr, 0, nullptr},
+     "PNG sheet -> sprite frames: planes and mask as the grey sprite routines take them", input_and_output, 2,
+     takes_sprite_layout, run_sprites, nullptr, 0, nullptr},
     {"sheet",
      "--frame=WxH [--layout=planes|interlaced] [--unit=16] [--mask | --key=white|black] [--columns=N] INPUT "
      "OUTPUT.png",
-     "sprite frames -> PNG sheet with transparency", two, 2, takes_sprite_layout | takes_sheet_columns, run_sheet,
-     nullptr, 0, nullptr},
+     "sprite frames -> PNG sheet with transparency", input_and_output, 2, takes_sprite_layout | takes_sheet_columns,
+     run_sheet, nullptr, 0, nullptr},
 };
 
 static std::string usage()
@@ -226,7 +226,7 @@ static bool take_option(CommandLine& line, const std::string& word, char* argume
             line.error = "--plane1 is light or dark, not '" + value + "'";
             return false;
         }
-        line.plane1 = value == "light" ? Plane1::light : Plane1::dark;
+        line.plane1 = value == "light" ? Plane1Holds::light : Plane1Holds::dark;
         return true;
     }
     for (const Numeric& n : numerics) {
@@ -321,7 +321,7 @@ static Made made_png(const char* output, EncodedPng png)
     return png.refusal.empty() ? made_one(output, std::move(png.bytes)) : refused(output, png.refusal);
 }
 
-static Made encoded(const char* output, const GrayscalePlanes& image, Plane1 plane1)
+static Made shown_as_png(const char* output, const GrayscalePlanes& image, Plane1Holds plane1)
 {
     return made_png(output, encode_gray2_png(gray2_rows(image, plane1), 8 * image.width, image.height));
 }
@@ -352,7 +352,7 @@ static Made run_show(const CommandLine& line)
     const ReadImage file = c.reader(data.data(), data.size());
     if (!file.refusal.empty())
         return refused(line.files[0], file.refusal);
-    return encoded(line.files[1], file.image, line.plane1);
+    return shown_as_png(line.files[1], file.image, line.plane1);
 }
 
 // A tile file's records, at most as many as a map entry can name.

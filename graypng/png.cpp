@@ -374,7 +374,7 @@ std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size,
     return decode_rows(in, check_size, choose, take);
 }
 
-DecodedPlanes decode_png_planes(std::FILE* in, const PngSizeCheck& check_size, Plane1 plane1)
+DecodedPlanes decode_png_planes(std::FILE* in, const PngSizeCheck& check_size, Plane1Holds plane1)
 {
     DecodedPlanes decoded;
     GrayscalePlanes& image = decoded.image;

@@ -54,7 +54,7 @@ struct DecodedPlanes {
     std::string refusal;
     GrayscalePlanes image;
 };
-DecodedPlanes decode_png_planes(std::FILE* in, const PngSizeCheck& check_size, Plane1 plane1);
+DecodedPlanes decode_png_planes(std::FILE* in, const PngSizeCheck& check_size, Plane1Holds plane1);
 
 struct EncodedPng {
     std::string refusal;

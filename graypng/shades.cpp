@@ -41,7 +41,7 @@ void put_shade_row(unsigned char* light, unsigned char* dark, std::size_t bytes,
         put_shade(light[x / 8], dark[x / 8], 0x80u >> (x % 8), shades[x]);
 }
 
-GrayscalePlanes planes_from_rgba(const unsigned char* rgba, unsigned width, unsigned height, Plane1 plane1)
+GrayscalePlanes planes_from_rgba(const unsigned char* rgba, unsigned width, unsigned height, Plane1Holds plane1)
 {
     GrayscalePlanes image;
     image.width = (width + 7) / 8;
@@ -73,7 +73,7 @@ void gray2_row(const unsigned char* light, const unsigned char* dark, std::size_
     }
 }
 
-Bytes gray2_rows(const GrayscalePlanes& image, Plane1 plane1)
+Bytes gray2_rows(const GrayscalePlanes& image, Plane1Holds plane1)
 {
     const Bytes& light = light_plane(image, plane1);
     Bytes rows(2 * light.size());

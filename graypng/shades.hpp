@@ -12,16 +12,16 @@
 using Bytes = std::vector<unsigned char>;
 
 // Which of the file's planes holds the light bits: plane 1 (the first in the file) or plane 2.
-enum class Plane1 { light, dark };
+enum class Plane1Holds { light, dark };
 
 // The plane of the image that holds the light bits, and the one that holds the dark bits.
-template <typename Image> auto& light_plane(Image& image, Plane1 plane1)
+template <typename Image> auto& light_plane(Image& image, Plane1Holds plane1)
 {
-    return plane1 == Plane1::light ? image.plane1 : image.plane2;
+    return plane1 == Plane1Holds::light ? image.plane1 : image.plane2;
 }
-template <typename Image> auto& dark_plane(Image& image, Plane1 plane1)
+template <typename Image> auto& dark_plane(Image& image, Plane1Holds plane1)
 {
-    return plane1 == Plane1::light ? image.plane2 : image.plane1;
+    return plane1 == Plane1Holds::light ? image.plane2 : image.plane1;
 }
 
 // The shade of an 8-bit RGBA pixel: its luminance taken to the nearest of the PNG levels
@@ -39,11 +39,11 @@ void put_shade_row(unsigned char* light, unsigned char* dark, std::size_t bytes,
 
 // The two planes of width x height RGBA pixels, a width that is not a multiple of 8 padded with
 // white on the right.
-GrayscalePlanes planes_from_rgba(const unsigned char* rgba, unsigned width, unsigned height, Plane1 plane1);
+GrayscalePlanes planes_from_rgba(const unsigned char* rgba, unsigned width, unsigned height, Plane1Holds plane1);
 
 // The 2-bit samples of bytes of plane bytes (8 pixels each) into 2 x bytes bytes of out.
 void gray2_row(const unsigned char* light, const unsigned char* dark, std::size_t bytes, unsigned char* out);
 
 // The rows of a 2-bit grayscale PNG of 8 x width by height pixels: sample 3 - shade, four
 // pixels a byte, the leftmost in the top bits.
-Bytes gray2_rows(const GrayscalePlanes& image, Plane1 plane1);
+Bytes gray2_rows(const GrayscalePlanes& image, Plane1Holds plane1);

@@ -52,13 +52,13 @@ const Bytes dark_bits = {
 TEST(Shades, ThresholdsColoursAndAlphaFillBothPlanes)
 {
     const Bytes rgba = rgba_of(picture);
-    const GrayscalePlanes light_first = planes_from_rgba(rgba.data(), 10, 3, Plane1::light);
+    const GrayscalePlanes light_first = planes_from_rgba(rgba.data(), 10, 3, Plane1Holds::light);
     EXPECT_EQ(light_first.width, 2u);
     EXPECT_EQ(light_first.height, 3u);
     EXPECT_EQ(light_first.plane1, light_bits);
     EXPECT_EQ(light_first.plane2, dark_bits);
 
-    const GrayscalePlanes dark_first = planes_from_rgba(rgba.data(), 10, 3, Plane1::dark);
+    const GrayscalePlanes dark_first = planes_from_rgba(rgba.data(), 10, 3, Plane1Holds::dark);
     EXPECT_EQ(dark_first.plane1, dark_bits);
     EXPECT_EQ(dark_first.plane2, light_bits);
 
@@ -91,8 +91,8 @@ TEST(Gray2Rows, SampleIsThreeMinusTheShadeFourPixelsAByte)
     image.height = 1;
     image.plane1 = {0x33};  // light bits: shades 0 0 1 1 2 2 3 3 with the dark bits below
     image.plane2 = {0x0F};
-    EXPECT_EQ(gray2_rows(image, Plane1::light), (Bytes{0xFA, 0x50}));  // 3 3 2 2 | 1 1 0 0
-    EXPECT_EQ(gray2_rows(image, Plane1::dark), (Bytes{0xF5, 0xA0}));   // 3 3 1 1 | 2 2 0 0
+    EXPECT_EQ(gray2_rows(image, Plane1Holds::light), (Bytes{0xFA, 0x50}));  // 3 3 2 2 | 1 1 0 0
+    EXPECT_EQ(gray2_rows(image, Plane1Holds::dark), (Bytes{0xF5, 0xA0}));   // 3 3 1 1 | 2 2 0 0
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     layout.interlaced = (data[2] & 1) != 0;
     layout.unit = (data[2] & 2) != 0 ? 16 : 0;
     layout.transparency = static_cast<Transparency>(data[2] >> 2 & 3);
-    layout.plane1 = (data[2] & 16) != 0 ? Plane1::dark : Plane1::light;
+    layout.plane1 = (data[2] & 16) != 0 ? Plane1Holds::dark : Plane1Holds::light;
     const unsigned columns = data[3] % 5;
     const Sheet sheet = read_sprites(data + 4, size - 4, layout, columns);
     if (!sheet.refusal.empty())

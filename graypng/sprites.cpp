@@ -37,7 +37,7 @@ unsigned pixel_bit(unsigned char pixel, unsigned which, const SpriteLayout& layo
     if (which == 2)
         return pixel == transparent ? 1 : 0;
     const unsigned shade = pixel == transparent ? key_shade(layout.transparency) : pixel;
-    const bool light_first = layout.plane1 == Plane1::light;
+    const bool light_first = layout.plane1 == Plane1Holds::light;
     const bool light = (which == 0) == light_first;
     return light ? shade & 1 : shade >> 1;
 }
@@ -226,7 +226,7 @@ Sheet read_sprites(const unsigned char* data, std::size_t length, const SpriteLa
                 const unsigned bit = 0x80u >> (x % 8);
                 const unsigned char first = frame[at[0]], second = frame[at[1]];
                 const unsigned shade =
-                    layout.plane1 == Plane1::light ? shade_at(first, second, bit) : shade_at(second, first, bit);
+                    layout.plane1 == Plane1Holds::light ? shade_at(first, second, bit) : shade_at(second, first, bit);
                 const bool clear = planes == 3                                      ? (frame[at[2]] & bit) != 0
                                    : layout.transparency == Transparency::key_white ? shade == 0
                                    : layout.transparency == Transparency::key_black ? shade == 3

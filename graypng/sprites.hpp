@@ -13,7 +13,7 @@
 enum class Transparency { white, mask, key_white, key_black };
 
 struct SpriteLayout {
-    Plane1 plane1 = Plane1::light;
+    Plane1Holds plane1 = Plane1Holds::light;
     unsigned frame_width = 0, frame_height = 0;  // 0: the whole image is one frame
     bool interlaced = false;
     unsigned unit = 0;  // pixels of an interlaced unit; 0: the frame's width if 8, 16 or 32, else 16
