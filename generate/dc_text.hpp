@@ -8,8 +8,8 @@
 #include <string>
 
 constexpr std::size_t long_line_bytes = 32;  // the bytes of one " dc.l " line
-constexpr std::size_t max_long_line = 95;  // " dc.l ", 8 numbers of up to 10 digits, 7 commas, CR LF
-constexpr std::size_t max_byte_line = 11;  // " dc.b ", up to 3 digits, CR LF
+constexpr std::size_t max_long_line = 95;    // " dc.l ", 8 numbers of up to 10 digits, 7 commas, CR LF
+constexpr std::size_t max_byte_line = 11;    // " dc.b ", up to 3 digits, CR LF
 
 // The most text dc_text writes for n bytes.
 constexpr std::size_t dc_text_bound(std::size_t n)
