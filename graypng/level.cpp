@@ -4,29 +4,29 @@
 #include <cstdint>
 
 #include "png.hpp"
+#include "strips.hpp"
 #include "tiles.hpp"
 
 namespace {
 
-// The rows of pixels not yet cut into tiles, as the two planes of the tile records: one strip of
-// 16 (all the rows of an interlaced PNG, whose passes each go over the whole picture).
-struct Strips {
-    GrayscalePlanes planes;  // width: bytes a row; height: the rows kept
+// The rows of pixels not yet cut into tiles, as the two planes of the tile records: a strip of 16.
+struct StripPlanes {
+    Strips strips;
+    GrayscalePlanes planes;  // width: bytes a row; height: the rows held
     Plane1Holds plane1 = Plane1Holds::light;
 };
 
-void put_shades(Strips& strips, unsigned y, unsigned x0, unsigned dx, const unsigned char* shades)
+void put_shades(StripPlanes& held, unsigned y, unsigned x0, unsigned dx, const unsigned char* shades)
 {
-    GrayscalePlanes& planes = strips.planes;
-    const std::size_t row = static_cast<std::size_t>(y % planes.height) * planes.width;
-    put_shade_row(light_plane(planes, strips.plane1).data() + row, dark_plane(planes, strips.plane1).data() + row,
+    GrayscalePlanes& planes = held.planes;
+    const std::size_t row = static_cast<std::size_t>(held_row(held.strips, y)) * planes.width;
+    put_shade_row(light_plane(planes, held.plane1).data() + row, dark_plane(planes, held.plane1).data() + row,
                   planes.width, x0, dx, shades);
 }
 
 struct LevelMaker {
     LevelOptions options;
-    bool interlaced = false;
-    Strips strips;
+    StripPlanes held;
     TileTable set;  // more than a map can index are not kept
     Bytes map;
     std::size_t largest_entry = 0;
@@ -35,8 +35,8 @@ struct LevelMaker {
 // Cuts the 16 rows from first_row of the strips into tiles and puts their entries on the map.
 void cut_strip(LevelMaker& maker, unsigned first_row)
 {
-    const GrayscalePlanes& planes = maker.strips.planes;
-    const std::size_t top = static_cast<std::size_t>(first_row % planes.height) * planes.width;
+    const GrayscalePlanes& planes = maker.held.planes;
+    const std::size_t top = static_cast<std::size_t>(held_row(maker.held.strips, first_row)) * planes.width;
     for (std::size_t tx = 0; tx < planes.width / 2; tx++) {
         const TileRecord tile = cut_tile(planes.plane1.data() + top, planes.plane2.data() + top, planes.width, tx);
         const std::size_t entry =
@@ -88,32 +88,30 @@ Level make_level(std::FILE* in, const Bytes& first_tiles, bool has_first_tiles, 
         append_tile(maker.set, tile);
     }
 
-    Strips& strips = maker.strips;
+    StripPlanes& held = maker.held;
     const auto check_size = [&](unsigned width, unsigned height, bool interlaced) {
         std::string refusal = size_refusal(width, height);
         if (refusal.empty()) {
-            maker.interlaced = interlaced;
-            strips.plane1 = options.plane1;
-            strips.planes.width = width / 8;
-            strips.planes.height = interlaced ? height : 16;
-            strips.planes.plane1.assign(static_cast<std::size_t>(strips.planes.width) * strips.planes.height, 0);
-            strips.planes.plane2.assign(strips.planes.plane1.size(), 0);
+            held.strips = Strips{16, height, interlaced};
+            held.plane1 = options.plane1;
+            held.planes.width = width / 8;
+            held.planes.height = rows_held(held.strips);
+            held.planes.plane1.assign(static_cast<std::size_t>(held.planes.width) * held.planes.height, 0);
+            held.planes.plane2.assign(held.planes.plane1.size(), 0);
             maker.map.reserve(static_cast<std::size_t>(width / 16) * (height / 16) * options.entry_size);
         }
         return refusal;
     };
+    const auto cut = [&](unsigned top) { cut_strip(maker, top); };
     const auto take_row = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* shades) {
-        put_shades(strips, y, x0, dx, shades);
-        if (!maker.interlaced && y % 16 == 15)
-            cut_strip(maker, y - 15);
+        put_shades(held, y, x0, dx, shades);
+        row_taken(held.strips, y, cut);
     };
     Level level;
     level.refusal = decode_png_shade_rows(in, check_size, take_row);
     if (!level.refusal.empty())
         return level;
-    if (maker.interlaced)
-        for (unsigned y = 0; y < strips.planes.height; y += 16)
-            cut_strip(maker, y);
+    picture_taken(held.strips, cut);
     level.refusal = entry_refusal(maker, has_first_tiles);
     if (!level.refusal.empty())
         return level;

@@ -17,6 +17,7 @@
 #include "shades.hpp"
 #include "sprites.hpp"
 #include "streams.hpp"
+#include "strips.hpp"
 #include "tiles.hpp"
 
 // The options a command takes, beside --plane1, which they all take.
@@ -404,16 +405,17 @@ static Made run_screen(const CommandLine& line)
     if (!picture.refusal.empty())
         return refused(picture.tiles_refused ? line.files[0] : line.files[1], picture.refusal);
     // A strip of 16 rows at a time, into the encoder a row at a time: no picture is held whole.
+    const Strips strips{16, picture.image.height, false};
     GrayscalePlanes strip;
     strip.width = picture.image.width;
-    strip.height = 16;
-    strip.plane1.assign(static_cast<std::size_t>(strip.width) * 16, 0);
+    strip.height = rows_held(strips);
+    strip.plane1.assign(static_cast<std::size_t>(strip.width) * strip.height, 0);
     strip.plane2.assign(strip.plane1.size(), 0);
     Bytes row(2 * static_cast<std::size_t>(strip.width));
     const auto row_at = [&](unsigned y) {
-        if (y % 16 == 0)
-            draw_map_row(tiles.data(), map.data(), line.layout, y / 16, strip, 0);
-        const std::size_t at = static_cast<std::size_t>(y % 16) * strip.width;
+        row_wanted(strips, y,
+                   [&](unsigned top) { draw_map_row(tiles.data(), map.data(), line.layout, top / 16, strip, 0); });
+        const std::size_t at = static_cast<std::size_t>(held_row(strips, y)) * strip.width;
         gray2_row(light_plane(strip, line.plane1).data() + at, dark_plane(strip, line.plane1).data() + at, strip.width,
                   row.data());
         return row.data();

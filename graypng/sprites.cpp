@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "png.hpp"
+#include "strips.hpp"
 
 namespace {
 
@@ -119,9 +120,9 @@ Sprites make_sprites(std::FILE* in, const SpriteLayout& given)
 {
     Sprites made;
     SpriteLayout layout = given;
-    unsigned width = 0, height = 0;
-    bool interlaced_png = false;
-    Bytes pixels;  // a strip of frames (the whole sheet for an interlaced PNG), a byte a pixel
+    unsigned width = 0;
+    Strips strips;
+    Bytes pixels;  // a strip of frames, a byte a pixel
     std::string vanishing;
     const auto check_size = [&](unsigned w, unsigned h, bool interlaced) -> std::string {
         const std::string size = std::to_string(w) + " x " + std::to_string(h) + " pixels";
@@ -135,15 +136,16 @@ Sprites make_sprites(std::FILE* in, const SpriteLayout& given)
         if (w % layout.frame_width != 0 || h % layout.frame_height != 0)
             return "the image is " + size + ", not whole frames of " + std::to_string(layout.frame_width) + " x " +
                    std::to_string(layout.frame_height);
-        width = w, height = h, interlaced_png = interlaced;
-        pixels.assign(static_cast<std::size_t>(w) * (interlaced ? h : layout.frame_height), 0);
+        width = w;
+        strips = Strips{layout.frame_height, h, interlaced};
+        pixels.assign(static_cast<std::size_t>(w) * rows_held(strips), 0);
         made.bytes.reserve(frame_bytes(layout) * (w / layout.frame_width) * (h / layout.frame_height));
         return "";
     };
     // The frames of the strip of frames whose top row is y0.
     const auto cut_strip = [&](unsigned y0) {
         const unsigned fw = layout.frame_width, fh = layout.frame_height, across = width / fw;
-        const unsigned char* top = pixels.data() + static_cast<std::size_t>(y0 % (pixels.size() / width)) * width;
+        const unsigned char* top = pixels.data() + static_cast<std::size_t>(held_row(strips, y0)) * width;
         for (unsigned column = 0; column < across; column++) {
             const unsigned char* at = top + static_cast<std::size_t>(column) * fw;
             const std::string where = vanishing_pixel(at, width, fw, fh, layout);
@@ -156,18 +158,16 @@ Sprites make_sprites(std::FILE* in, const SpriteLayout& given)
         }
     };
     const auto take_row = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* rgba) {
-        unsigned char* row = pixels.data() + static_cast<std::size_t>(y % (pixels.size() / width)) * width;
+        unsigned char* row = pixels.data() + static_cast<std::size_t>(held_row(strips, y)) * width;
         for (unsigned x = x0; x < width; x += dx) {
             const unsigned char* p = rgba + 4 * static_cast<std::size_t>(x);
             row[x] = p[3] < 128 ? transparent : static_cast<unsigned char>(shade_of(p[0], p[1], p[2], p[3]));
         }
-        if (!interlaced_png && y % layout.frame_height == layout.frame_height - 1)
-            cut_strip(y - (layout.frame_height - 1));
+        row_taken(strips, y, cut_strip);
     };
     made.refusal = decode_png_rows(in, check_size, take_row);
-    if (made.refusal.empty() && interlaced_png)
-        for (unsigned y = 0; y < height; y += layout.frame_height)
-            cut_strip(y);
+    if (made.refusal.empty())
+        picture_taken(strips, cut_strip);
     if (made.refusal.empty())
         made.refusal = vanishing;
     if (!made.refusal.empty())
