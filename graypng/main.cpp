@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "big_sprite.hpp"
+#include "command_line.hpp"
 #include "level.hpp"
 #include "png.hpp"
 #include "shades.hpp"
@@ -19,52 +19,6 @@
 #include "streams.hpp"
 #include "strips.hpp"
 #include "tiles.hpp"
-
-// The options a command takes, beside --plane1, which they all take.
-enum Option : unsigned {
-    takes_map_entry = 1,
-    takes_map_base = 2,
-    takes_tiles_from = 4,
-    takes_columns = 8,
-    takes_sprite_layout = 16,  // --frame, --layout, --unit, --mask, --key
-    takes_sheet_columns = 32,
-};
-
-struct CommandLine;
-
-// What a command made: its outputs' names and bytes, or the file and the reason it failed.
-struct Made {
-    std::vector<std::pair<const char*, Bytes>> outputs;
-    const char* file = nullptr;
-    std::string refusal;
-};
-
-struct Command {
-    const char* name;
-    const char* arguments;  // its usage after [--plane1=light|dark]
-    const char* summary;    // its line of --help
-    const char* takes;      // its files, as a command line without them is told
-    unsigned files;         // inputs, then outputs
-    unsigned options;
-    Made (*make)(const CommandLine& line);
-    // For the commands that show a file of the kit: its reader, the most bytes it looks at, and,
-    // for a file that is exactly its records, what it is called.
-    ReadImage (*reader)(const unsigned char* data, std::size_t length);
-    std::size_t limit;
-    const char* kind;
-};
-
-struct CommandLine {
-    const Command* command = nullptr;  // null for --help and --version
-    const char* text = nullptr;        // what --help or --version prints
-    Plane1Holds plane1 = Plane1Holds::light;
-    MapLayout layout;
-    SpriteLayout sprites;
-    unsigned sheet_columns = 0;  // 0: every frame in one row
-    const char* tiles_from = nullptr;
-    std::vector<const char*> files;
-    std::string error;  // what is wrong with it, or empty
-};
 
 static Made run_import(const CommandLine& line);
 static Made run_show(const CommandLine& line);
@@ -98,200 +52,6 @@ static const Command commands[] = {
      "sprite frames -> PNG sheet with transparency", input_and_output, 2, takes_sprite_layout | takes_sheet_columns,
      run_sheet, nullptr, 0, nullptr},
 };
-
-static std::string usage()
-{
-    std::string text;
-    for (const Command& c : commands)
-        text += std::string(text.empty() ? "Usage: " : "       ") + "graypng " + c.name +
-                std::string(7 - std::strlen(c.name), ' ') + " [--plane1=light|dark] " + c.arguments + "\n";
-    return text + "       graypng --help | --version\n";
-}
-
-static std::string help()
-{
-    std::string text = usage() + "\n";
-    for (const Command& c : commands)
-        text += std::string("  ") + c.name + std::string(9 - std::strlen(c.name), ' ') + c.summary + "\n";
-    return text + "\n"
-                  "Shades: white, light gray, dark gray and black are PNG levels 255, 170, 85 and 0;\n"
-                  "a pixel's shade is its light bit + 2 x its dark bit. --plane1 says which plane comes\n"
-                  "first in the file: light (the default) or dark. A map is rows of tile indices plus\n"
-                  "--map-base, in 1-byte or 2-byte entries (--map-entry, high byte first), 15 a row\n"
-                  "for screen unless --columns says otherwise. A sprite frame is plane 1's rows, plane 2's,\n"
-                  "then the mask's (bit 1: transparent), or interlaced: each row's units of mask, plane 1,\n"
-                  "plane 2; --key leaves transparency to a shade the frame does not use.\n";
-}
-
-// The whole number from low to high that text is, or -1.
-static long whole_number(const std::string& text, long low, long high)
-{
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
-        return -1;
-    const long value = std::atol(text.c_str());
-    return value >= low && value <= high ? value : -1;
-}
-
-// The sprite commands' options: 1 when the word is one and taken, 0 when it is none of them, -1
-// (line.error set) when it cannot be taken.
-static int take_sprite_option(CommandLine& line, const std::string& word)
-{
-    SpriteLayout& sprites = line.sprites;
-    const std::size_t equals = word.find('=');
-    const std::string name = word.substr(0, equals), value = equals == std::string::npos ? "" : word.substr(equals + 1);
-    const auto refuse = [&](const std::string& rule) {
-        line.error = name + " is " + rule + ", not '" + value + "'";
-        return -1;
-    };
-    if (name == "--frame" && equals != std::string::npos) {
-        const std::size_t x = value.find('x');
-        const long width = x == std::string::npos ? -1 : whole_number(value.substr(0, x), 1, max_frame_side);
-        const long height = x == std::string::npos ? -1 : whole_number(value.substr(x + 1), 1, max_frame_side);
-        if (width < 0 || height < 0)
-            return refuse("WxH, each side 1 to 256");
-        sprites.frame_width = static_cast<unsigned>(width);
-        sprites.frame_height = static_cast<unsigned>(height);
-    } else if (name == "--layout" && equals != std::string::npos) {
-        if (value != "planes" && value != "interlaced")
-            return refuse("planes or interlaced");
-        sprites.interlaced = value == "interlaced";
-    } else if (word == "--unit=16") {
-        sprites.unit = 16;
-    } else if (name == "--unit") {
-        return refuse("16");
-    } else if (word == "--mask" || name == "--key") {
-        if (name == "--key" && value != "white" && value != "black")
-            return refuse("white or black");
-        if (sprites.transparency != Transparency::white) {
-            line.error = "--mask and --key go apart, and each once";
-            return -1;
-        }
-        sprites.transparency = word == "--mask"   ? Transparency::mask
-                               : value == "white" ? Transparency::key_white
-                                                  : Transparency::key_black;
-    } else if (name == "--columns" && (line.command->options & takes_sheet_columns)) {
-        const long columns = whole_number(value, 1, max_sheet_side);
-        if (columns < 0)
-            return refuse("a whole number from 1 to 16384");
-        line.sheet_columns = static_cast<unsigned>(columns);
-    } else {
-        return 0;
-    }
-    return 1;
-}
-
-// One option word of the command line: false, with line.error set, when it cannot be taken.
-static bool take_option(CommandLine& line, const std::string& word, char* argument)
-{
-    struct Numeric {
-        const char* prefix;
-        Option option;
-        long low, high;
-        unsigned MapLayout::*field;
-        const char* rule;
-    };
-    static const Numeric numerics[] = {
-        {"--map-entry=", takes_map_entry, 1, 2, &MapLayout::entry_size, "1 or 2"},
-        {"--map-base=", takes_map_base, 0, 65535, &MapLayout::base, "a whole number from 0 to 65535"},
-        {"--columns=", takes_columns, 1, max_map_cells, &MapLayout::columns, "a whole number from 1 to 1024"},
-    };
-    // An option the command takes, written with '=' and nothing after it.
-    struct Named {
-        const char* name;
-        unsigned options;  // the commands that take it: any of these, or all (0)
-    };
-    static const Named valued[] = {
-        {"--plane1", 0},
-        {"--map-entry", takes_map_entry},
-        {"--map-base", takes_map_base},
-        {"--columns", takes_columns | takes_sheet_columns},
-        {"--tiles-from", takes_tiles_from},
-        {"--frame", takes_sprite_layout},
-        {"--layout", takes_sprite_layout},
-        {"--unit", takes_sprite_layout},
-        {"--key", takes_sprite_layout},
-    };
-    const unsigned accepted = line.command->options;
-    for (const Named& v : valued)
-        if (word.size() == std::strlen(v.name) + 1 && word.rfind(v.name, 0) == 0 && word.back() == '=' &&
-            (v.options == 0 || (accepted & v.options))) {
-            line.error = std::string(v.name) + " needs a value";
-            return false;
-        }
-    if (accepted & takes_sprite_layout)
-        if (const int taken = take_sprite_option(line, word); taken != 0)
-            return taken > 0;
-    if (word.rfind("--plane1=", 0) == 0) {
-        const std::string value = word.substr(9);
-        if (value != "light" && value != "dark") {
-            line.error = "--plane1 is light or dark, not '" + value + "'";
-            return false;
-        }
-        line.plane1 = value == "light" ? Plane1Holds::light : Plane1Holds::dark;
-        return true;
-    }
-    for (const Numeric& n : numerics) {
-        if (word.rfind(n.prefix, 0) != 0 || !(accepted & n.option))
-            continue;
-        const std::string value = word.substr(std::strlen(n.prefix));
-        const long number = whole_number(value, n.low, n.high);
-        if (number < 0) {
-            line.error = std::string(n.prefix, std::strlen(n.prefix) - 1) + " is " + n.rule + ", not '" + value + "'";
-            return false;
-        }
-        line.layout.*n.field = static_cast<unsigned>(number);
-        return true;
-    }
-    if (word.rfind("--tiles-from=", 0) == 0 && (accepted & takes_tiles_from) && word.size() > 13) {
-        line.tiles_from = argument + 13;
-        return true;
-    }
-    line.error = "unknown option '" + word + "'";
-    return false;
-}
-
-static CommandLine parse_command_line(int argc, char** argv)
-{
-    static const std::string help_text = help();
-    CommandLine line;
-    if (argc < 2) {
-        line.error = "no command given";
-        return line;
-    }
-    const std::string name = argv[1];
-    if (name == "--help" || name == "-h" || name == "--version") {
-        line.text = name == "--version" ? "graypng " KIT_VERSION "\n" : help_text.c_str();
-        if (argc > 2)
-            line.error = name + " takes no arguments";
-        return line;
-    }
-    for (const Command& c : commands)
-        if (name == c.name)
-            line.command = &c;
-    if (line.command == nullptr) {
-        line.error = "unknown command '" + name + "'";
-        return line;
-    }
-    bool options = true;
-    for (int i = 2; i < argc; i++) {
-        const std::string word = argv[i];
-        if (options && word == "--")
-            options = false;
-        else if (options && word.size() > 1 && word[0] == '-') {
-            if (!take_option(line, word, argv[i]))
-                return line;
-        } else {
-            line.files.push_back(argv[i]);
-        }
-    }
-    if (line.files.size() != line.command->files)
-        line.error = name + " takes " + line.command->takes;
-    else if ((line.command->options & takes_sheet_columns) && line.sprites.frame_width == 0)
-        line.error = name + " needs --frame=WxH";
-    else if (line.sprites.unit != 0 && !line.sprites.interlaced)
-        line.error = "--unit goes with --layout=interlaced";
-    return line;
-}
 
 static Made refused(const char* file, std::string reason)
 {
@@ -483,9 +243,9 @@ int main(int argc, char** argv)
 {
     open_silent_streams("graypng");
     argv = program_arguments(argc, argv);
-    const CommandLine line = parse_command_line(argc, argv);
+    const CommandLine line = parse_command_line(argc, argv, commands, "graypng " KIT_VERSION "\n");
     if (!line.error.empty()) {
-        std::fprintf(stderr, "graypng: %s\n%s", line.error.c_str(), usage().c_str());
+        std::fprintf(stderr, "graypng: %s\n%s", line.error.c_str(), usage(commands).c_str());
         return 1;
     }
     if (line.command == nullptr) {

@@ -1,0 +1,69 @@
+// graypng's command line: the types of the table of commands, the usage and help made from the
+// table, and the words of a run parsed into what its command runs with. main.cpp holds the table
+// and the commands.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "grayscale.hpp"
+#include "shades.hpp"
+#include "sprites.hpp"
+#include "tiles.hpp"
+
+// The options a command takes, beside --plane1, which they all take.
+enum Option : unsigned {
+    takes_map_entry = 1,
+    takes_map_base = 2,
+    takes_tiles_from = 4,
+    takes_columns = 8,
+    takes_sprite_layout = 16,  // --frame, --layout, --unit, --mask, --key
+    takes_sheet_columns = 32,
+};
+
+struct CommandLine;
+
+// What a command made: its outputs' names and bytes, or the file and the reason it failed.
+struct Made {
+    std::vector<std::pair<const char*, Bytes>> outputs;
+    const char* file = nullptr;
+    std::string refusal;
+};
+
+struct Command {
+    const char* name;
+    const char* arguments;  // its usage after [--plane1=light|dark]
+    const char* summary;    // its line of --help
+    const char* takes;      // its files, as a command line without them is told
+    unsigned files;         // inputs, then outputs
+    unsigned options;
+    Made (*make)(const CommandLine& line);
+    // For the commands that show a file of the kit: its reader, the most bytes it looks at, and,
+    // for a file that is exactly its records, what it is called.
+    ReadImage (*reader)(const unsigned char* data, std::size_t length);
+    std::size_t limit;
+    const char* kind;
+};
+
+struct CommandLine {
+    const Command* command = nullptr;  // null for --help and --version
+    const char* text = nullptr;        // what --help or --version prints
+    Plane1Holds plane1 = Plane1Holds::light;
+    MapLayout layout;
+    SpriteLayout sprites;
+    unsigned sheet_columns = 0;  // 0: every frame in one row
+    const char* tiles_from = nullptr;
+    std::vector<const char*> files;
+    std::string error;  // what is wrong with it, or empty
+};
+
+// The usage, a line for each command; and the help: the usage, a line on each and the shades.
+std::string usage(std::span<const Command> commands);
+std::string help(std::span<const Command> commands);
+
+// The run's words as its command takes them, or what is wrong with them (line.error);
+// version_text is what --version prints.
+CommandLine parse_command_line(int argc, char** argv, std::span<const Command> commands, const char* version_text);
