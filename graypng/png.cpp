@@ -1,5 +1,6 @@
 // The PNG decoder and encoder around libspng.
 #include "png.hpp"
+#include "png_budget.hpp"
 #include "shades.hpp"
 
 #include <spng.h>
@@ -12,121 +13,10 @@
 #include <memory>
 #include <vector>
 
-// libspng takes its memory from here, so that no PNG makes it allocate more than the budget.
-// Every block carries its size and its place in the list of live blocks in front of it: once an
-// allocation has been refused, this version of libspng may free pointers it never had, so its
-// context is then not freed by it but dropped with every block it holds. The program decodes
-// one PNG at a time.
 namespace {
 
 // The largest width or height a PNG header can state.
 constexpr std::uint32_t png_max_dimension = 0x7FFFFFFF;
-
-struct alignas(std::max_align_t) Block {
-    std::size_t size;
-    Block* previous;
-    Block* next;
-};
-
-std::size_t memory_in_use = 0;
-std::size_t memory_budget = png_decoder_memory;
-Block* live_blocks = nullptr;
-bool allocation_refused = false;
-
-void link_block(Block* block, std::size_t size)
-{
-    block->size = size;
-    block->previous = nullptr;
-    block->next = live_blocks;
-    if (live_blocks != nullptr)
-        live_blocks->previous = block;
-    live_blocks = block;
-    memory_in_use += size;
-}
-
-void unlink_block(Block* block)
-{
-    (block->previous != nullptr ? block->previous->next : live_blocks) = block->next;
-    if (block->next != nullptr)
-        block->next->previous = block->previous;
-    memory_in_use -= block->size;
-}
-
-Block* block_of(void* pointer)
-{
-    return reinterpret_cast<Block*>(static_cast<unsigned char*>(pointer) - sizeof(Block));
-}
-
-void* refuse()
-{
-    allocation_refused = true;
-    return nullptr;
-}
-
-void* budget_malloc(std::size_t size)
-{
-    if (size > memory_budget - memory_in_use)
-        return refuse();
-    Block* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
-    if (block == nullptr)
-        return refuse();
-    link_block(block, size);
-    return block + 1;
-}
-
-void budget_free(void* pointer)
-{
-    if (pointer == nullptr)
-        return;
-    Block* block = block_of(pointer);
-    unlink_block(block);
-    std::free(block);
-}
-
-void* budget_realloc(void* pointer, std::size_t size)
-{
-    if (pointer == nullptr)
-        return budget_malloc(size);
-    Block* block = block_of(pointer);
-    const std::size_t old_size = block->size;
-    if (size > old_size && size - old_size > memory_budget - memory_in_use)
-        return refuse();
-    unlink_block(block);
-    Block* grown = static_cast<Block*>(std::realloc(block, sizeof(Block) + size));
-    if (grown == nullptr) {
-        link_block(block, old_size);
-        return refuse();
-    }
-    link_block(grown, size);
-    return grown + 1;
-}
-
-void* budget_calloc(std::size_t count, std::size_t size)
-{
-    if (size != 0 && count > memory_budget / size)
-        return refuse();
-    void* block = budget_malloc(count * size);
-    if (block != nullptr)
-        std::memset(block, 0, count * size);
-    return block;
-}
-
-// A decoder's context: freed by libspng unless an allocation was refused, and then every block
-// it left, or all it held, dropped here.
-struct DecoderFree {
-    void operator()(spng_ctx* context) const
-    {
-        if (!allocation_refused)
-            spng_ctx_free(context);
-        while (live_blocks != nullptr) {
-            Block* block = live_blocks;
-            unlink_block(block);
-            std::free(block);
-        }
-        allocation_refused = false;
-    }
-};
-using Context = std::unique_ptr<spng_ctx, DecoderFree>;
 
 struct EncoderFree {
     void operator()(spng_ctx* context) const { spng_ctx_free(context); }
@@ -165,11 +55,6 @@ int read_source(spng_ctx*, void* user, void* destination, std::size_t length)
 
 }  // namespace
 
-void set_png_decoder_memory_for_tests(std::size_t budget)
-{
-    memory_budget = budget != 0 ? budget : png_decoder_memory;
-}
-
 // Why the decoding stopped with code: the system's reason a read failed, a file that is no PNG or
 // is cut short, or the decoder's reason.
 static std::string png_refusal(int code, const Source& source)
@@ -186,10 +71,9 @@ static std::string png_refusal(int code, const Source& source)
 
 // The first steps of every decoding: the context with its memory budget and limits, the
 // stream, and the header. A code other than 0 stops the decoding.
-static int start_decoding(Context& context, Source& source, spng_ihdr& ihdr)
+static int start_decoding(DecoderContext& context, Source& source, spng_ihdr& ihdr)
 {
-    static spng_alloc budget = {budget_malloc, budget_realloc, budget_calloc, budget_free};
-    context.reset(spng_ctx_new2(&budget, 0));
+    context.reset(new_budgeted_decoder());
     if (!context)
         return SPNG_EMEM;
     spng_ctx* ctx = context.get();
@@ -223,7 +107,7 @@ using ChooseFormat = std::function<int(spng_ctx* ctx, const spng_ihdr& ihdr, Row
 static std::string decode_rows(std::FILE* in, const PngSizeCheck& check_size, const ChooseFormat& choose,
                                const PngRowSink& take_row)
 {
-    Context context;
+    DecoderContext context;
     Source source = {in, 0, false, 0, {}};
     spng_ihdr ihdr{};
     int code = start_decoding(context, source, ihdr);
