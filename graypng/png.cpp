@@ -1,7 +1,6 @@
 // The PNG decoder and encoder around libspng.
 #include "png.hpp"
 #include "png_budget.hpp"
-#include "shades.hpp"
 
 #include <spng.h>
 
@@ -176,12 +175,11 @@ DecodedPng decode_png(std::FILE* in, const PngSizeCheck& check_size)
 }
 
 // For a grey or palette PNG of up to 8 bits, not interlaced and without significant bits of its
-// own (sBIT), each value's shade as shade_of gives it for the pixel the RGBA decoding makes of it
-// (then fast is set, and the rows come at the file's own depth). A code other than 0 stops the
-// decoding: the chunks before the image are read here.
-static int shades_of_values(spng_ctx* ctx, const spng_ihdr& ihdr, unsigned char* shades, bool& fast)
+// own (sBIT), each value's pixel as the RGBA decoding makes it, and depth the file's own (else
+// depth stays 0). A code other than 0 stops the decoding: the chunks before the image are read
+// here.
+static int values_of(spng_ctx* ctx, const spng_ihdr& ihdr, PngValues& values)
 {
-    fast = false;
     spng_sbit sbit{};
     spng_trns trns{};
     spng_plte plte{};
@@ -201,84 +199,39 @@ static int shades_of_values(spng_ctx* ctx, const spng_ihdr& ihdr, unsigned char*
         // A value of fewer than 8 bits is scaled up by repeating its bits, as the decoder does.
         const unsigned top = (1u << ihdr.bit_depth) - 1;
         for (unsigned v = 0; v <= top; v++) {
-            const unsigned level = v * 255 / top;
-            shades[v] = static_cast<unsigned char>(shade_of(level, level, level, has_trns && v == trns.gray ? 0 : 255));
+            const auto level = static_cast<unsigned char>(v * 255 / top);
+            const unsigned char alpha = has_trns && v == trns.gray ? 0 : 255;
+            values.rgba[v][0] = values.rgba[v][1] = values.rgba[v][2] = level;
+            values.rgba[v][3] = alpha;
         }
-        fast = true;
+        values.depth = ihdr.bit_depth;
     } else if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED && has_plte) {
         // An index past the palette is black, as the decoder leaves it.
         for (unsigned i = 0; i < 256; i++) {
             const spng_plte_entry entry = i < plte.n_entries ? plte.entries[i] : spng_plte_entry{};
-            const unsigned alpha = has_trns && i < trns.n_type3_entries ? trns.type3_alpha[i] : 255;
-            shades[i] = static_cast<unsigned char>(shade_of(entry.red, entry.green, entry.blue, alpha));
+            values.rgba[i][0] = entry.red;
+            values.rgba[i][1] = entry.green;
+            values.rgba[i][2] = entry.blue;
+            values.rgba[i][3] = has_trns && i < trns.n_type3_entries ? trns.type3_alpha[i] : 255;
         }
-        fast = true;
+        values.depth = ihdr.bit_depth;
     }
     return 0;
 }
 
-std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_row)
+std::string decode_png_value_rows(std::FILE* in, const PngSizeCheck& check_size, const PngValuesSink& take_values,
+                                  const PngRowSink& take_row)
 {
-    // For a PNG decoded at its own depth: the shades of the pixels of each byte value.
-    unsigned char shades_of_byte[256][8] = {};
-    unsigned per_byte = 0;  // pixels a byte at the file's own depth; 0 for rows of RGBA
-    std::vector<unsigned char> shades;
     const auto choose = [&](spng_ctx* ctx, const spng_ihdr& ihdr, RowFormat& format) {
-        unsigned char shade_of_value[256] = {};
-        // Room for the last byte's pixels past the width.
-        shades.assign(ihdr.width + 8, 0);
-        bool fast = false;
-        if (const int code = shades_of_values(ctx, ihdr, shade_of_value, fast); code != 0 || !fast)
+        PngValues values;
+        if (const int code = values_of(ctx, ihdr, values); code != 0)
             return code;
-        const unsigned depth = ihdr.bit_depth, mask = (1u << depth) - 1;
-        per_byte = 8 / depth;
-        for (unsigned b = 0; b < 256; b++)
-            for (unsigned k = 0; k < per_byte; k++)
-                shades_of_byte[b][k] = shade_of_value[(b >> (8 - depth * (k + 1))) & mask];
-        format = {SPNG_FMT_PNG, 0, (static_cast<std::size_t>(ihdr.width) * depth + 7) / 8};
+        if (values.depth != 0)
+            format = {SPNG_FMT_PNG, 0, (static_cast<std::size_t>(ihdr.width) * values.depth + 7) / 8};
+        take_values(values);
         return 0;
     };
-    const auto take = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* row) {
-        const std::size_t width = shades.size() - 8;
-        if (per_byte != 0) {
-            // Eight shades a byte, whatever its pixels: one fixed copy, the next byte's overwriting
-            // what is past this one's.
-            const std::size_t bytes = (width + per_byte - 1) / per_byte;
-            unsigned char* at = shades.data();
-            for (const unsigned char* byte = row; byte != row + bytes; byte++, at += per_byte)
-                std::memcpy(at, shades_of_byte[*byte], 8);
-            std::fill(shades.begin() + static_cast<std::ptrdiff_t>(width), shades.end(), 0);  // white past the width
-        } else {
-            for (std::size_t x = x0; x < width; x += dx)
-                shades[x] =
-                    static_cast<unsigned char>(shade_of(row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]));
-        }
-        take_row(y, x0, dx, shades.data());
-    };
-    return decode_rows(in, check_size, choose, take);
-}
-
-DecodedPlanes decode_png_planes(std::FILE* in, const PngSizeCheck& check_size, Plane1Holds plane1)
-{
-    DecodedPlanes decoded;
-    GrayscalePlanes& image = decoded.image;
-    const auto check = [&](unsigned width, unsigned height, bool interlaced) {
-        std::string refusal = check_size(width, height, interlaced);
-        if (refusal.empty()) {
-            image.width = (width + 7) / 8;
-            image.height = height;
-            image.plane1.assign(static_cast<std::size_t>(image.width) * height, 0);
-            image.plane2.assign(image.plane1.size(), 0);
-        }
-        return refusal;
-    };
-    const auto take_row = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* shades) {
-        const std::size_t at = static_cast<std::size_t>(y) * image.width;
-        put_shade_row(light_plane(image, plane1).data() + at, dark_plane(image, plane1).data() + at, image.width, x0,
-                      dx, shades);
-    };
-    decoded.refusal = decode_png_shade_rows(in, check, take_row);
-    return decoded;
+    return decode_rows(in, check_size, choose, take_row);
 }
 
 // A PNG of rows of this colour type and depth, not interlaced, taken from the source a row at a

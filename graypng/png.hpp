@@ -6,10 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-
 #include <vector>
-
-#include "shades.hpp"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -43,18 +40,19 @@ using PngRowSink = std::function<void(unsigned y, unsigned x0, unsigned dx, cons
 // reason it was refused, or empty.
 std::string decode_png_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_row);
 
-// The same with each row as shades, one byte a pixel, as shade_of gives them for its RGBA pixels.
-// A grey or palette PNG of up to 8 bits is decoded at its own depth and its values taken through
-// a table of their shades: no row is widened to RGBA.
-std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_shades);
-
-// The whole PNG as two planes of shades, a width that is not a multiple of 8 padded with white:
-// what planes_from_rgba makes of decode_png's pixels, without them.
-struct DecodedPlanes {
-    std::string refusal;
-    GrayscalePlanes image;
+// How the rows of decode_png_value_rows come: at the file's own depth for a grey or palette PNG of
+// up to 8 bits, not interlaced and without significant bits of its own (sBIT), each value standing
+// for the 8-bit RGBA pixel that decode_png_rows would give for it; else as 8-bit RGBA.
+struct PngValues {
+    unsigned depth = 0;               // bits a value, the leftmost pixel in a byte's top bits; 0: RGBA
+    unsigned char rgba[256][4] = {};  // each value's pixel (an index past a palette black)
 };
-DecodedPlanes decode_png_planes(std::FILE* in, const PngSizeCheck& check_size, Plane1Holds plane1);
+using PngValuesSink = std::function<void(const PngValues& values)>;
+
+// Decodes the PNG from in row by row, as decode_png_rows does, but at its own depth where it can
+// be: take_values is told how the rows come before the first of them.
+std::string decode_png_value_rows(std::FILE* in, const PngSizeCheck& check_size, const PngValuesSink& take_values,
+                                  const PngRowSink& take_row);
 
 struct EncodedPng {
     std::string refusal;

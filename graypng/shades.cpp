@@ -1,7 +1,9 @@
-// Pixels to planes and back.
+// Pixels to planes and back, and PNG rows to shades.
 #include "shades.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 unsigned shade_of(unsigned red, unsigned green, unsigned blue, unsigned alpha)
 {
@@ -79,4 +81,73 @@ Bytes gray2_rows(const GrayscalePlanes& image, Plane1Holds plane1)
     Bytes rows(2 * light.size());
     gray2_row(light.data(), dark_plane(image, plane1).data(), light.size(), rows.data());
     return rows;
+}
+
+std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_row)
+{
+    // For a PNG decoded at its own depth: the shades of the pixels of each byte value.
+    unsigned char shades_of_byte[256][8] = {};
+    unsigned per_byte = 0;  // pixels a byte at the file's own depth; 0 for rows of RGBA
+    std::vector<unsigned char> shades;
+    const auto check = [&](unsigned width, unsigned height, bool interlaced) {
+        std::string refusal = check_size(width, height, interlaced);
+        if (refusal.empty())
+            shades.assign(width + 8, 0);  // room for the last byte's pixels past the width
+        return refusal;
+    };
+    const auto take_values = [&](const PngValues& values) {
+        if (values.depth == 0)
+            return;
+        unsigned char shade_of_value[256];
+        for (unsigned v = 0; v < 256; v++) {
+            const unsigned char* p = values.rgba[v];
+            shade_of_value[v] = static_cast<unsigned char>(shade_of(p[0], p[1], p[2], p[3]));
+        }
+        const unsigned depth = values.depth, mask = (1u << depth) - 1;
+        per_byte = 8 / depth;
+        for (unsigned b = 0; b < 256; b++)
+            for (unsigned k = 0; k < per_byte; k++)
+                shades_of_byte[b][k] = shade_of_value[(b >> (8 - depth * (k + 1))) & mask];
+    };
+    const auto take = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* row) {
+        const std::size_t width = shades.size() - 8;
+        if (per_byte != 0) {
+            // Eight shades a byte, whatever its pixels: one fixed copy, the next byte's overwriting
+            // what is past this one's.
+            const std::size_t bytes = (width + per_byte - 1) / per_byte;
+            unsigned char* at = shades.data();
+            for (const unsigned char* byte = row; byte != row + bytes; byte++, at += per_byte)
+                std::memcpy(at, shades_of_byte[*byte], 8);
+            std::fill(shades.begin() + static_cast<std::ptrdiff_t>(width), shades.end(), 0);  // white past the width
+        } else {
+            for (std::size_t x = x0; x < width; x += dx)
+                shades[x] =
+                    static_cast<unsigned char>(shade_of(row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]));
+        }
+        take_row(y, x0, dx, shades.data());
+    };
+    return decode_png_value_rows(in, check, take_values, take);
+}
+
+DecodedPlanes decode_png_planes(std::FILE* in, const PngSizeCheck& check_size, Plane1Holds plane1)
+{
+    DecodedPlanes decoded;
+    GrayscalePlanes& image = decoded.image;
+    const auto check = [&](unsigned width, unsigned height, bool interlaced) {
+        std::string refusal = check_size(width, height, interlaced);
+        if (refusal.empty()) {
+            image.width = (width + 7) / 8;
+            image.height = height;
+            image.plane1.assign(static_cast<std::size_t>(image.width) * height, 0);
+            image.plane2.assign(image.plane1.size(), 0);
+        }
+        return refusal;
+    };
+    const auto take_row = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* shades) {
+        const std::size_t at = static_cast<std::size_t>(y) * image.width;
+        put_shade_row(light_plane(image, plane1).data() + at, dark_plane(image, plane1).data() + at, image.width, x0,
+                      dx, shades);
+    };
+    decoded.refusal = decode_png_shade_rows(in, check, take_row);
+    return decoded;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grayscale.hpp"
+#include "png.hpp"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -47,3 +48,16 @@ void gray2_row(const unsigned char* light, const unsigned char* dark, std::size_
 // The rows of a 2-bit grayscale PNG of 8 x width by height pixels: sample 3 - shade, four
 // pixels a byte, the leftmost in the top bits.
 Bytes gray2_rows(const GrayscalePlanes& image, Plane1Holds plane1);
+
+// A PNG decoded row by row as shades, one byte a pixel, as shade_of gives them for its RGBA
+// pixels. A grey or palette PNG of up to 8 bits is decoded at its own depth and its values taken
+// through a table of their shades: no row is widened to RGBA.
+std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_shades);
+
+// The whole PNG as two planes of shades, a width that is not a multiple of 8 padded with white:
+// what planes_from_rgba makes of decode_png's pixels, without them.
+struct DecodedPlanes {
+    std::string refusal;
+    GrayscalePlanes image;
+};
+DecodedPlanes decode_png_planes(std::FILE* in, const PngSizeCheck& check_size, Plane1Holds plane1);
