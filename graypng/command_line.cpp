@@ -56,10 +56,12 @@ static int take_sprite_option(CommandLine& line, const std::string& word)
     };
     if (name == "--frame" && equals != std::string::npos) {
         const std::size_t x = value.find('x');
-        const long width = x == std::string::npos ? -1 : whole_number(value.substr(0, x), 1, max_frame_side);
-        const long height = x == std::string::npos ? -1 : whole_number(value.substr(x + 1), 1, max_frame_side);
+        const long width =
+            x == std::string::npos ? -1 : whole_number(value.substr(0, x), min_frame_side, max_frame_side);
+        const long height =
+            x == std::string::npos ? -1 : whole_number(value.substr(x + 1), min_frame_side, max_frame_side);
         if (width < 0 || height < 0)
-            return refuse("WxH, each side 1 to " + std::to_string(max_frame_side));
+            return refuse("WxH, each side " + std::to_string(min_frame_side) + " to " + std::to_string(max_frame_side));
         sprites.frame_width = static_cast<unsigned>(width);
         sprites.frame_height = static_cast<unsigned>(height);
     } else if (name == "--layout" && equals != std::string::npos) {

@@ -7,7 +7,7 @@
 
 unsigned shade_of(unsigned red, unsigned green, unsigned blue, unsigned alpha)
 {
-    if (alpha < 128)
+    if (under_half_opaque(alpha))
         return 0;
     // Integer weights that leave a gray pixel's level as it is.
     const unsigned luminance = (299 * red + 587 * green + 114 * blue + 500) / 1000;

@@ -25,6 +25,13 @@ template <typename Image> auto& dark_plane(Image& image, Plane1Holds plane1)
     return plane1 == Plane1Holds::light ? image.plane2 : image.plane1;
 }
 
+// A pixel less than half opaque, by its 8-bit alpha: transparent where the layout keeps
+// transparency, else white.
+constexpr bool under_half_opaque(unsigned alpha)
+{
+    return alpha < 128;
+}
+
 // The shade of an 8-bit RGBA pixel: its luminance taken to the nearest of the PNG levels
 // 255, 170, 85 and 0; a pixel less than half opaque is white.
 unsigned shade_of(unsigned red, unsigned green, unsigned blue, unsigned alpha);

@@ -32,46 +32,55 @@ unsigned key_shade(Transparency transparency)
     return transparency == Transparency::key_black ? 3 : 0;
 }
 
-// Bit which (0: plane 1, 1: plane 2, 2: the mask) of a pixel.
-unsigned pixel_bit(unsigned char pixel, unsigned which, const SpriteLayout& layout)
+// What a byte of a frame holds: a byte of plane 1, of plane 2, or of the mask.
+enum class FramePlane : unsigned { plane1, plane2, mask };
+
+// Where in a frame the byte of plane that holds pixel x (a multiple of 8 or not) of row y stands:
+// each plane's rows one after the other, or interlaced, each row's units of the mask, plane 1
+// and plane 2. The writer and the reader both go through it.
+std::size_t frame_byte_at(const SpriteLayout& layout, FramePlane plane, unsigned x, unsigned y)
 {
-    if (which == 2)
+    const unsigned planes = planes_of(layout), p = static_cast<unsigned>(plane);
+    const std::size_t row_bytes = layout.frame_width / 8;
+    if (!layout.interlaced)
+        return (p * layout.frame_height + y) * row_bytes + x / 8;
+    const unsigned unit = interlaced_unit(layout);
+    const unsigned place = planes == 3 ? (p + 1) % 3 : p;
+    return y * row_bytes * planes + (x / unit) * (unit / 8) * planes + place * (unit / 8) + (x % unit) / 8;
+}
+
+// The bit of plane that a pixel gives.
+unsigned pixel_bit(unsigned char pixel, FramePlane plane, const SpriteLayout& layout)
+{
+    if (plane == FramePlane::mask)
         return pixel == transparent ? 1 : 0;
     const unsigned shade = pixel == transparent ? key_shade(layout.transparency) : pixel;
-    const bool light_first = layout.plane1 == Plane1Holds::light;
-    const bool light = (which == 0) == light_first;
+    const bool light = (plane == FramePlane::plane1) == (layout.plane1 == Plane1Holds::light);
     return light ? shade & 1 : shade >> 1;
 }
 
 // Eight pixels from at as one byte of a plane or the mask, the leftmost in the top bit.
-unsigned char pixel_byte(const unsigned char* at, unsigned which, const SpriteLayout& layout)
+unsigned char pixel_byte(const unsigned char* at, FramePlane plane, const SpriteLayout& layout)
 {
     unsigned byte = 0;
     for (unsigned i = 0; i < 8; i++)
-        byte = byte << 1 | pixel_bit(at[i], which, layout);
+        byte = byte << 1 | pixel_bit(at[i], plane, layout);
     return static_cast<unsigned char>(byte);
 }
 
-// Appends the frame whose top left pixel is at, stride pixels a row, in the layout's order.
-void put_frame(const unsigned char* at, std::size_t stride, unsigned width, unsigned height, const SpriteLayout& layout,
-               Bytes& out)
+// Appends the frame of the layout's size whose top left pixel is at, stride pixels a row.
+void put_frame(const unsigned char* at, std::size_t stride, const SpriteLayout& layout, Bytes& out)
 {
+    const std::size_t start = out.size();
+    out.resize(start + frame_bytes(layout));
+    unsigned char* frame = out.data() + start;
     const unsigned planes = planes_of(layout);
-    if (!layout.interlaced) {
-        for (unsigned which = 0; which < planes; which++)
-            for (unsigned y = 0; y < height; y++)
-                for (unsigned x = 0; x < width; x += 8)
-                    out.push_back(pixel_byte(at + y * stride + x, which, layout));
-        return;
-    }
-    const unsigned unit = interlaced_unit(layout);
-    static const unsigned masked_order[3] = {2, 0, 1}, plain_order[2] = {0, 1};
-    const unsigned* order = planes == 3 ? masked_order : plain_order;
-    for (unsigned y = 0; y < height; y++)
-        for (unsigned u = 0; u < width; u += unit)
-            for (unsigned k = 0; k < planes; k++)
-                for (unsigned x = u; x < u + unit; x += 8)
-                    out.push_back(pixel_byte(at + y * stride + x, order[k], layout));
+    for (unsigned y = 0; y < layout.frame_height; y++)
+        for (unsigned x = 0; x < layout.frame_width; x += 8)
+            for (unsigned p = 0; p < planes; p++) {
+                const auto plane = static_cast<FramePlane>(p);
+                frame[frame_byte_at(layout, plane, x, y)] = pixel_byte(at + y * stride + x, plane, layout);
+            }
 }
 
 // Where a key shade stands as an opaque pixel of the frame, which would vanish: "x, y", or empty.
@@ -101,9 +110,11 @@ std::string frame_refusal(const SpriteLayout& layout)
 {
     const unsigned width = layout.frame_width, height = layout.frame_height;
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
-    if (width == 0 || height == 0 || width > max_frame_side || height > max_frame_side || width % 8 != 0)
-        return "a frame of " + size + " pixels: frames are 1 to " + std::to_string(max_frame_side) + " x " +
-               std::to_string(max_frame_side) + ", their width a multiple of 8";
+    const auto fits = [](unsigned side) { return side >= min_frame_side && side <= max_frame_side; };
+    if (!fits(width) || !fits(height) || width % 8 != 0)
+        return "a frame of " + size + " pixels: frames are " + std::to_string(min_frame_side) + " to " +
+               std::to_string(max_frame_side) + " x " + std::to_string(max_frame_side) +
+               ", their width a multiple of 8";
     if (layout.interlaced && width != 8 && width != 32 && width % 16 != 0)
         return "a frame " + std::to_string(width) + " pixels wide: an interlaced frame is 8, 32 or a multiple of 16";
     if (layout.unit == 16 && width % 16 != 0)
@@ -154,14 +165,15 @@ Sprites make_sprites(std::FILE* in, const SpriteLayout& given)
                             ": an opaque " + (layout.transparency == Transparency::key_white ? "white" : "black") +
                             " pixel would vanish under --key=" +
                             (layout.transparency == Transparency::key_white ? "white" : "black");
-            put_frame(at, width, fw, fh, layout, made.bytes);
+            put_frame(at, width, layout, made.bytes);
         }
     };
     const auto take_row = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* rgba) {
         unsigned char* row = pixels.data() + static_cast<std::size_t>(held_row(strips, y)) * width;
         for (unsigned x = x0; x < width; x += dx) {
             const unsigned char* p = rgba + 4 * static_cast<std::size_t>(x);
-            row[x] = p[3] < 128 ? transparent : static_cast<unsigned char>(shade_of(p[0], p[1], p[2], p[3]));
+            row[x] =
+                under_half_opaque(p[3]) ? transparent : static_cast<unsigned char>(shade_of(p[0], p[1], p[2], p[3]));
         }
         row_taken(strips, y, cut_strip);
     };
@@ -206,31 +218,18 @@ Sheet read_sprites(const unsigned char* data, std::size_t length, const SpriteLa
     sheet.rows.resize(2 * static_cast<std::size_t>(sheet.width) * sheet.height);
     for (std::size_t i = 0; i < sheet.rows.size(); i += 2)
         sheet.rows[i] = 255, sheet.rows[i + 1] = 0;
-    const unsigned unit = layout.interlaced ? interlaced_unit(layout) : 0;
-    const std::size_t row_bytes = fw / 8;
+    const bool keyed = layout.transparency == Transparency::key_white || layout.transparency == Transparency::key_black;
     for (std::size_t k = 0; k < frames; k++) {
         const unsigned char* frame = data + k * size;
         for (unsigned y = 0; y < fh; y++)
             for (unsigned x = 0; x < fw; x++) {
-                // The byte of plane 1, plane 2 and the mask that hold the pixel, and its bit.
-                std::size_t at[3];
-                for (unsigned which = 0; which < planes; which++) {
-                    if (!layout.interlaced) {
-                        at[which] = (which * fh + y) * row_bytes + x / 8;
-                    } else {
-                        const unsigned place = planes == 3 ? (which + 1) % 3 : which;  // mask, plane 1, plane 2
-                        at[which] = y * row_bytes * planes + (x / unit) * (unit / 8) * planes + place * (unit / 8) +
-                                    (x % unit) / 8;
-                    }
-                }
                 const unsigned bit = 0x80u >> (x % 8);
-                const unsigned char first = frame[at[0]], second = frame[at[1]];
+                const unsigned char first = frame[frame_byte_at(layout, FramePlane::plane1, x, y)];
+                const unsigned char second = frame[frame_byte_at(layout, FramePlane::plane2, x, y)];
                 const unsigned shade =
                     layout.plane1 == Plane1Holds::light ? shade_at(first, second, bit) : shade_at(second, first, bit);
-                const bool clear = planes == 3                                      ? (frame[at[2]] & bit) != 0
-                                   : layout.transparency == Transparency::key_white ? shade == 0
-                                   : layout.transparency == Transparency::key_black ? shade == 3
-                                                                                    : false;
+                const bool clear = planes == 3 ? (frame[frame_byte_at(layout, FramePlane::mask, x, y)] & bit) != 0
+                                               : keyed && shade == key_shade(layout.transparency);
                 const std::size_t px = (k / across * fh + y) * sheet.width + (k % across) * fw + x;
                 sheet.rows[2 * px] = static_cast<unsigned char>(clear ? 255 : 255 - 85 * shade);
                 sheet.rows[2 * px + 1] = clear ? 0 : 255;

@@ -21,7 +21,7 @@ struct SpriteLayout {
 };
 
 // The largest frame and sheet.
-constexpr unsigned max_frame_side = 256;
+constexpr unsigned min_frame_side = 1, max_frame_side = 256;
 constexpr unsigned max_sheet_side = 16384;
 
 // Why a frame of this size cannot take this layout, or empty.
