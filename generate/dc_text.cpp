@@ -115,13 +115,12 @@ static bool all_zero(const unsigned char* record)
 
 static std::size_t long_word_lines(const unsigned char* data, std::size_t records, char* out)
 {
-    static const char zero_line[] = " dc.l 0,0,0,0,0,0,0,0\r\n";
     char* at = out;
     for (const unsigned char* const end = data + records * long_line_bytes; data != end; data += long_line_bytes) {
         // Sprites, maps and padding are full of zero records: one fixed line.
         if (all_zero(data)) {
-            std::memcpy(at, zero_line, sizeof zero_line - 1);
-            at += sizeof zero_line - 1;
+            std::memcpy(at, zero_long_line, zero_long_line_length);
+            at += zero_long_line_length;
             continue;
         }
         std::memcpy(at, " dc.l ", 6);
@@ -210,28 +209,6 @@ std::size_t dc_text(const unsigned char* data, std::size_t n, char* out)
     return dc_text_by(fastest, data, n, out);
 }
 
-// Each byte in decimal with its comma, 4 bytes a text, and its length.
-struct ByteTexts {
-    char text[256][4];
-    unsigned char length[256];
-};
-
-static constexpr ByteTexts make_byte_texts()
-{
-    ByteTexts texts{};
-    for (int i = 0; i < 256; i++) {
-        char digits[4]{};
-        four_digits(i, digits);
-        const int n = i == 0 ? 1 : significant_digits(i);
-        for (int k = 0; k < 4; k++)
-            texts.text[i][k] = k < n ? digits[4 - n + k] : k == n ? ',' : '0';
-        texts.length[i] = static_cast<unsigned char>(n + 1);
-    }
-    return texts;
-}
-
-static constexpr ByteTexts byte_texts = make_byte_texts();
-
 std::size_t c_text(const unsigned char* data, std::size_t n, char* out)
 {
     char* at = out;
@@ -239,9 +216,10 @@ std::size_t c_text(const unsigned char* data, std::size_t n, char* out)
         const std::size_t line_end = std::min(n, done + c_bytes_a_line);
         std::memcpy(at, "  ", 2);
         at += 2;
+        // A byte and its comma: the last group's text of its value, as it stands alone.
         for (; done < line_end; done++) {
-            std::memcpy(at, byte_texts.text[data[done]], 4);
-            at += byte_texts.length[data[done]];
+            std::memcpy(at, last_groups.text[2 * std::size_t{data[done]}], 4);
+            at += last_groups.length[2 * std::size_t{data[done]}];
         }
         std::memcpy(at, "\r\n", 2);
         at += 2;

@@ -11,6 +11,11 @@ constexpr std::size_t long_line_bytes = 32;  // the bytes of one " dc.l " line
 constexpr std::size_t max_long_line = 95;    // " dc.l ", 8 numbers of up to 10 digits, 7 commas, CR LF
 constexpr std::size_t max_byte_line = 11;    // " dc.b ", up to 3 digits, CR LF
 
+// The line of 32 zero bytes, which every way writes as one fixed copy (sprites, maps and padding
+// are full of them), and its length.
+constexpr char zero_long_line[] = " dc.l 0,0,0,0,0,0,0,0\r\n";
+constexpr std::size_t zero_long_line_length = sizeof zero_long_line - 1;
+
 // The most text dc_text writes for n bytes.
 constexpr std::size_t dc_text_bound(std::size_t n)
 {

@@ -113,13 +113,21 @@ char* line_before(__m256i record, char* end)
 // before that are scratch.
 char* lines_before(const unsigned char* data, std::size_t records, char* end)
 {
-    // Nine bytes of scratch, then the line.
-    static const char zero_line[33] = "_________ dc.l 0,0,0,0,0,0,0,0\r\n";
+    // Scratch, then the line: 32 bytes for one copy.
+    struct Padded {
+        char text[32];
+    };
+    static constexpr Padded zero_line = [] {
+        Padded padded{};
+        for (std::size_t k = 0; k < zero_long_line_length; k++)
+            padded.text[32 - zero_long_line_length + k] = zero_long_line[k];
+        return padded;
+    }();
     for (std::size_t r = records; r-- > 0;) {
         const __m256i record = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + r * long_line_bytes));
         if (_mm256_testz_si256(record, record)) {
-            std::memcpy(end - 32, zero_line, 32);
-            end -= 23;
+            std::memcpy(end - 32, zero_line.text, 32);
+            end -= zero_long_line_length;
         } else {
             end = line_before(record, end);
         }

@@ -222,14 +222,14 @@ char* two_lines(__m512i words, bool both, char* at, const Constants& k)
 std::size_t long_word_lines_avx512(const unsigned char* data, std::size_t records, char* out)
 {
     // Sprites, maps and padding are full of zero records, often in long runs: eight lines at once.
-    constexpr std::size_t zero_line = 23, run = 8;
+    constexpr std::size_t zero_line = zero_long_line_length, run = 8;
     struct ZeroLines {
         char text[run * zero_line];
     };
     static constexpr ZeroLines zero_lines = [] {
         ZeroLines lines{};
         for (std::size_t k = 0; k < sizeof lines.text; k++)
-            lines.text[k] = " dc.l 0,0,0,0,0,0,0,0\r\n"[k % zero_line];
+            lines.text[k] = zero_long_line[k % zero_line];
         return lines;
     }();
     const Constants k = constants();
