@@ -9,8 +9,7 @@
 #include <string>
 
 #include "grayscale.hpp"
-
-constexpr std::size_t input_buffer_size = 65536;
+#include "streams.hpp"
 
 constexpr bool fits_input_buffer(unsigned width, unsigned height)
 {

@@ -49,7 +49,8 @@ std::vector<unsigned char> grayscale_file(const GrayscalePlanes& image)
 ReadImage read_grayscale_file(const unsigned char* data, std::size_t length)
 {
     if (length < grayscale_header_size)
-        return refused_image("the file has " + bytes_text(length) + ", fewer than the 9 of a two-plane image's header");
+        return refused_image("the file has " + bytes_text(length) + ", fewer than the " +
+                             std::to_string(grayscale_header_size) + " of a two-plane image's header");
     ReadImage read;
     GrayscalePlanes& image = read.image;
     image.width = data[grayscale_width_offset];

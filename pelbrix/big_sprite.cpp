@@ -31,7 +31,7 @@ ReadImage read_big_sprite(const unsigned char* data, std::size_t length)
         return refused_image("the file has " + bytes_text(length) + ", fewer than the 2 of a big sprite's header");
     const unsigned height = data[0];
     const unsigned columns = data[1];
-    const std::size_t needed = big_sprite_header_size + 4 * static_cast<std::size_t>(columns) * height;
+    const std::size_t needed = big_sprite_size(columns, height);
     if (length != needed)
         return refused_image("the file has " + bytes_text(length) + "; a big sprite of " + std::to_string(columns) +
                              " columns by " + std::to_string(height) + " rows has " + bytes_text(needed));

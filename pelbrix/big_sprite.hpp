@@ -11,7 +11,12 @@
 constexpr std::size_t big_sprite_header_size = 2;
 constexpr std::size_t max_big_sprite_row = 512;  // 128 columns of 4 bytes, for a width of 255
 // The most a header can state: 255 columns by 255 rows.
-constexpr std::size_t max_big_sprite_file = big_sprite_header_size + 4 * 255 * 255;
+// A big sprite's bytes: its header, then each row's columns of two words.
+constexpr std::size_t big_sprite_size(std::size_t columns, std::size_t height)
+{
+    return big_sprite_header_size + 4 * columns * height;
+}
+constexpr std::size_t max_big_sprite_file = big_sprite_size(255, 255);
 
 // Columns of 16 pixels: half the width in bytes, an odd width rounded up.
 constexpr unsigned big_sprite_columns(unsigned width)

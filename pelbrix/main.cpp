@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     std::printf("Size : %u x %u\n", unsigned{run.image.width}, unsigned{run.image.height});
 
     const std::size_t columns = big_sprite_columns(run.image.width);
-    reserve_output(run.out, big_sprite_header_size + 4 * columns * run.image.height);
+    reserve_output(run.out, big_sprite_size(columns, run.image.height));
     const bool written = write_big_sprite(run.image, run.out);
     run.input.buffer.reset();
     if (close_output(run.out) != 0 || !written) {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The converters' input buffer: varpak, pelbrix and tessor read at most this much of an input.
+constexpr std::size_t input_buffer_size = 65536;
+
 // Call first in main. A closed descriptor 0 to 2 is opened on the null device, so that no file of
 // the run takes its number; standard output goes out line by line (unbuffered on Windows); a
 // closed pipe fails the write instead of killing the run. At exit, when standard output was

@@ -51,6 +51,14 @@ void append_tile(TileTable& table, const TileRecord& tile)
     table.records.insert(table.records.end(), tile.begin(), tile.end());
 }
 
+// Puts a tile record's 16 rows into the image: its top row at row top, in the 16-pixel column
+// column.
+static void put_tile(GrayscalePlanes& image, std::size_t top, std::size_t column, const unsigned char* tile)
+{
+    for (std::size_t r = 0; r < 16; r++)
+        put_column(image, (top + r) * image.width + 2 * column, tile + 4 * r);
+}
+
 ReadImage read_tile_set(const unsigned char* data, std::size_t length)
 {
     const std::size_t tiles = length / tile_record_size;
@@ -66,11 +74,8 @@ ReadImage read_tile_set(const unsigned char* data, std::size_t length)
     image.height = 16 * down;
     image.plane1.assign(static_cast<std::size_t>(image.width) * image.height, 0);
     image.plane2.assign(image.plane1.size(), 0);
-    for (std::size_t k = 0; k < tiles; k++) {
-        const std::size_t tx = k % tiles_across, ty = k / tiles_across;
-        for (std::size_t r = 0; r < 16; r++)
-            put_column(image, (16 * ty + r) * image.width + 2 * tx, data + k * tile_record_size + 4 * r);
-    }
+    for (std::size_t k = 0; k < tiles; k++)
+        put_tile(image, 16 * (k / tiles_across), k % tiles_across, data + k * tile_record_size);
     return read;
 }
 
@@ -149,9 +154,7 @@ void draw_map_row(const unsigned char* tiles, const unsigned char* map, const Ma
 {
     for (std::size_t column = 0; column < layout.columns; column++) {
         const unsigned entry = map_entry(map, row * layout.columns + column, layout.entry_size);
-        const unsigned char* tile = tiles + (entry - layout.base) * tile_record_size;
-        for (std::size_t r = 0; r < 16; r++)
-            put_column(image, (top + r) * image.width + 2 * column, tile + 4 * r);
+        put_tile(image, top, column, tiles + (entry - layout.base) * tile_record_size);
     }
 }
 

@@ -8,8 +8,6 @@
 #include "streams.hpp"
 #include "ti92s.hpp"
 
-constexpr std::size_t input_buffer_size = 65536;
-
 int main(int argc, char** argv)
 {
     open_standard_streams(print_lost_standard_output, print_out_of_memory);
