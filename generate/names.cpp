@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dc_text.hpp"
+#include "streams.hpp"
 
 namespace {
 
@@ -113,10 +114,7 @@ const char* taken_name(const std::string& name)
 
 std::string data_name_of(const char* path)
 {
-    const char* base = path;
-    for (const char* p = path; *p != '\0'; p++)
-        if (*p == '/' || *p == '\\')
-            base = p + 1;
+    const char* base = last_part(path, "/\\");
     std::string name;
     if (*base == '\0' || (*base >= '0' && *base <= '9'))
         name.push_back('_');

@@ -206,6 +206,15 @@ std::filesystem::path file_path(const char* path)
 }
 #endif
 
+const char* last_part(const char* path, const char* separators)
+{
+    const char* part = path;
+    for (const char* p = path; *p != '\0'; p++)
+        if (std::strchr(separators, *p) != nullptr)
+            part = p + 1;
+    return part;
+}
+
 bool overwrites_input(const char* input_path, const char* output_path)
 {
     std::error_code error;

@@ -44,6 +44,9 @@ void print_out_of_memory();
 // not replaced by a look-alike; an argument that cannot be taken exactly becomes empty.
 char** program_arguments(int argc, char** argv);
 
+// The last part of a path: what follows the last of separators in it (all of it if none).
+const char* last_part(const char* path, const char* separators);
+
 // The path of a name as program_arguments gives it (on Windows, from its UTF-8).
 std::filesystem::path file_path(const char* path);
 

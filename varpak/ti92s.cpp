@@ -7,6 +7,9 @@
 
 #include "streams.hpp"
 
+// A name's folders end at its last /, \ or drive's :.
+static const char folder_separators[] = "/\\:";
+
 const LinkModel& link_model(const char* path)
 {
     static const LinkModel models[] = {
@@ -15,10 +18,7 @@ const LinkModel& link_model(const char* path)
         {"v2s", "**TI92P*", "V2S"},
         {"92s", "**TI92**", "92S"},  // and every other extension
     };
-    const char* name = path;
-    for (const char* p = path; *p != '\0'; p++)
-        if (*p == '/' || *p == '\\' || *p == ':')
-            name = p + 1;
+    const char* name = last_part(path, folder_separators);
     const char* dot = std::strrchr(name, '.');
     for (const LinkModel& model : models) {
         bool same = dot != nullptr && std::strlen(dot + 1) == 3;
@@ -40,10 +40,7 @@ std::uint16_t byte_sum16(const unsigned char* data, std::size_t length)
 
 std::array<unsigned char, 8> name_field(const char* path)
 {
-    const char* base = path;
-    for (const char* p = path; *p != '\0'; p++)
-        if (*p == '/' || *p == '\\' || *p == ':')
-            base = p + 1;
+    const char* base = last_part(path, folder_separators);
 
     // Nine bytes, as the calculator's names are at most eight characters and a terminator.
     unsigned char copy[9] = {};
