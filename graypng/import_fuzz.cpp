@@ -6,6 +6,7 @@
 
 #include "fuzz_check.hpp"
 #include "png.hpp"
+#include "png_reference.hpp"
 #include "shades.hpp"
 
 static std::FILE* file_of(const unsigned char* data, std::size_t size)

@@ -150,30 +150,6 @@ std::string decode_png_rows(std::FILE* in, const PngSizeCheck& check_size, const
         in, check_size, [](spng_ctx*, const spng_ihdr&, RowFormat&) { return 0; }, take_row);
 }
 
-DecodedPng decode_png(std::FILE* in, const PngSizeCheck& check_size)
-{
-    DecodedPng png;
-    const auto check = [&](unsigned width, unsigned height, bool interlaced) {
-        std::string refusal = check_size(width, height, interlaced);
-        if (refusal.empty()) {
-            png.width = width;
-            png.height = height;
-            png.rgba.assign(4 * static_cast<std::size_t>(width) * height, 0);
-        }
-        return refusal;
-    };
-    const auto take_row = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* rgba) {
-        unsigned char* row = png.rgba.data() + 4 * static_cast<std::size_t>(y) * png.width;
-        for (std::size_t x = x0; x < png.width; x += dx)
-            std::memcpy(row + 4 * x, rgba + 4 * x, 4);
-    };
-    if (std::string refusal = decode_png_rows(in, check, take_row); !refusal.empty()) {
-        png = DecodedPng{};
-        png.refusal = std::move(refusal);
-    }
-    return png;
-}
-
 // For a grey or palette PNG of up to 8 bits, not interlaced and without significant bits of its
 // own (sBIT), each value's pixel as the RGBA decoding makes it, and depth the file's own (else
 // depth stays 0). A code other than 0 stops the decoding: the chunks before the image are read

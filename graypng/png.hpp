@@ -17,20 +17,9 @@ constexpr std::size_t png_decoder_memory = 4 * 1024 * 1024;
 // allocation past it (0 puts the budget back).
 void set_png_decoder_memory_for_tests(std::size_t budget);
 
-struct DecodedPng {
-    std::string refusal;  // empty when the image was decoded; else the reason
-    unsigned width = 0;
-    unsigned height = 0;
-    Bytes rgba;  // 8-bit RGBA, rows from the top, no gamma correction
-};
-
 // Told the header's size and whether the rows come interlaced; a refusal, if not empty, ends the
 // decoding before any pixel is decoded.
 using PngSizeCheck = std::function<std::string(unsigned width, unsigned height, bool interlaced)>;
-
-// Decodes the whole PNG from in, through its IEND chunk, once check_size has passed its size. A
-// read error gives the system's reason.
-DecodedPng decode_png(std::FILE* in, const PngSizeCheck& check_size);
 
 // Given each decoded row y as 8-bit RGBA, of which pixels x0, x0 + dx, ... are new: a row comes
 // once, whole and top to bottom, unless the PNG is interlaced (then once for each of its passes).

@@ -43,26 +43,6 @@ void put_shade_row(unsigned char* light, unsigned char* dark, std::size_t bytes,
         put_shade(light[x / 8], dark[x / 8], 0x80u >> (x % 8), shades[x]);
 }
 
-GrayscalePlanes planes_from_rgba(const unsigned char* rgba, unsigned width, unsigned height, Plane1Holds plane1)
-{
-    GrayscalePlanes image;
-    image.width = (width + 7) / 8;
-    image.height = height;
-    const std::size_t plane_size = static_cast<std::size_t>(image.width) * height;
-    image.plane1.assign(plane_size, 0);
-    image.plane2.assign(plane_size, 0);
-    Bytes& light = light_plane(image, plane1);
-    Bytes& dark = dark_plane(image, plane1);
-    for (unsigned y = 0; y < height; y++) {
-        for (unsigned x = 0; x < width; x++) {
-            const unsigned char* p = rgba + 4 * (static_cast<std::size_t>(y) * width + x);
-            const std::size_t at = static_cast<std::size_t>(y) * image.width + x / 8;
-            put_shade(light[at], dark[at], 0x80u >> (x % 8), shade_of(p[0], p[1], p[2], p[3]));
-        }
-    }
-    return image;
-}
-
 void gray2_row(const unsigned char* light, const unsigned char* dark, std::size_t bytes, unsigned char* out)
 {
     for (std::size_t i = 0; i < bytes; i++) {

@@ -45,10 +45,6 @@ std::string import_size_refusal(unsigned width, unsigned height, bool interlaced
 void put_shade_row(unsigned char* light, unsigned char* dark, std::size_t bytes, unsigned x0, unsigned dx,
                    const unsigned char* shades);
 
-// The two planes of width x height RGBA pixels, a width that is not a multiple of 8 padded with
-// white on the right.
-GrayscalePlanes planes_from_rgba(const unsigned char* rgba, unsigned width, unsigned height, Plane1Holds plane1);
-
 // The 2-bit samples of bytes of plane bytes (8 pixels each) into 2 x bytes bytes of out.
 void gray2_row(const unsigned char* light, const unsigned char* dark, std::size_t bytes, unsigned char* out);
 
@@ -62,7 +58,7 @@ Bytes gray2_rows(const GrayscalePlanes& image, Plane1Holds plane1);
 std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_shades);
 
 // The whole PNG as two planes of shades, a width that is not a multiple of 8 padded with white:
-// what planes_from_rgba makes of decode_png's pixels, without them.
+// what the tests' planes_from_rgba makes of decode_png's pixels (png_reference.hpp), without them.
 struct DecodedPlanes {
     std::string refusal;
     GrayscalePlanes image;

@@ -1,4 +1,5 @@
 // The shade mapping, the planes it fills, and the PNG samples.
+#include "png_reference.hpp"
 #include "shades.hpp"
 
 #include <gtest/gtest.h>

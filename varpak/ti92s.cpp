@@ -131,18 +131,6 @@ Ti92sFrame frame_92s(const char* signature, const unsigned char* data, std::size
     return frame;
 }
 
-std::vector<unsigned char> image_92s(const char* signature, const unsigned char* data, std::size_t length,
-                                     const std::array<unsigned char, 8>& name, const std::array<char, 24>& date)
-{
-    const Ti92sFrame frame = frame_92s(signature, data, length, name, date);
-    std::vector<unsigned char> file(ti92s_head_size + length + ti92s_tail_size);
-    std::memcpy(file.data(), frame.head.data(), ti92s_head_size);
-    if (length != 0)
-        std::memcpy(file.data() + ti92s_head_size, data, length);
-    std::memcpy(file.data() + ti92s_head_size + length, frame.tail.data(), ti92s_tail_size);
-    return file;
-}
-
 bool write_92s_file(const unsigned char* data, std::size_t length, const char* path)
 {
     const std::time_t now = std::time(nullptr);

@@ -48,10 +48,6 @@ std::array<char, 24> date_text(const std::tm& local);
 Ti92sFrame frame_92s(const char* signature, const unsigned char* data, std::size_t length,
                      const std::array<unsigned char, 8>& name, const std::array<char, 24>& date);
 
-// The whole file in memory: the frame around the data (for tests and fuzzing; the writer streams).
-std::vector<unsigned char> image_92s(const char* signature, const unsigned char* data, std::size_t length,
-                                     const std::array<unsigned char, 8>& name, const std::array<char, 24>& date);
-
 // Creates the file at path and writes the data into it as a string variable named after the path,
 // dated with the local time, for the model of the path's extension. False when the file cannot be created, or a write
 // or the close failed.
