@@ -5,9 +5,8 @@
 
 #include "big_sprite.hpp"
 #include "fuzz_check.hpp"
+#include "streams.hpp"
 #include "tiles.hpp"
-
-using Bytes = std::vector<unsigned char>;
 
 static void check_sprite(const unsigned char* data, std::size_t size)
 {

@@ -287,7 +287,7 @@ int close_output(std::FILE* out)
     return error;
 }
 
-int read_file_up_to(const char* path, std::size_t most, std::vector<unsigned char>& data)
+int read_file_up_to(const char* path, std::size_t most, Bytes& data)
 {
     data.clear();
     std::FILE* in = open_file(path, "rb");

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// A file's bytes, as every program and its tests hold them.
+using Bytes = std::vector<unsigned char>;
+
 // The converters' input buffer: varpak, pelbrix and tessor read at most this much of an input.
 constexpr std::size_t input_buffer_size = 65536;
 
@@ -66,7 +69,7 @@ bool names_one_file(const char* path, const char* other_path);
 // which grows with what is read, at once to a regular file's length, so that a small input takes
 // little memory: 0, or the error number of the failure to open or read it (EIO when the system
 // gave none).
-int read_file_up_to(const char* path, std::size_t most, std::vector<unsigned char>& data);
+int read_file_up_to(const char* path, std::size_t most, Bytes& data);
 
 // Takes the disk space of an output of size bytes about to be written, where the file system
 // can, the file's size unchanged: a rebuild onto an existing output is then as quick as onto a

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<unsigned char>;
+#include "streams.hpp"
 
 struct TempDir {
     std::filesystem::path path;

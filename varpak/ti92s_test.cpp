@@ -1,4 +1,5 @@
 // The 92S layout byte for byte, the byte sum, the name field and the date text.
+#include "streams.hpp"
 #include "ti92s.hpp"
 #include "ti92s_reference.hpp"
 
@@ -6,8 +7,6 @@
 
 #include <string>
 #include <vector>
-
-using Bytes = std::vector<unsigned char>;
 
 static std::tm tm_of(int year, int month, int mday, int wday, int hour, int min, int sec)
 {
