@@ -90,10 +90,8 @@ fuzz:
 
 # The programs into $(DESTDIR)$(PREFIX)/bin, their manual pages into share/man/man1.
 install:
-	@tools/need-packages $(BUILD_PACKAGES)
-	cmake -S . -B build/release -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
-	cmake --build build/release -j $(JOBS)
-	DESTDIR=$(DESTDIR) cmake --install build/release --prefix $(PREFIX)
+	$(call release)
+	DESTDIR=$(DESTDIR) cmake --install build/demo --prefix $(PREFIX)
 
 # The Debian binary package in build/package: the programs linked as Debian links them (its build
 # flags, shared libraries), their manual pages, kit.mk, the README and the copyright.
@@ -114,7 +112,7 @@ deb-check: deb
 # Speed and memory beside peers measured in the same run, on the Release (static) programs.
 bench:
 	@tools/need-packages xxd time imagemagick xz-utils gzip lz4 libunicorn-dev binutils-m68k-linux-gnu
-	$(call release,all bench_runs bench_data bench_dc_text bench_optimum bench_unzx0 bench_inflate)
+	$(call release,all bench_tools)
 	bench/kit-bench build/demo/bin
 
 clean:
