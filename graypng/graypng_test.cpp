@@ -236,36 +236,8 @@ TEST(Graypng, HelpAndVersion)
 {
     const RunResult help = run(graypng(), {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, "Usage: graypng import  [--plane1=light|dark] INPUT.png OUTPUT\n"
-                        "       graypng export  [--plane1=light|dark] INPUT OUTPUT.png\n"
-                        "       graypng sprite  [--plane1=light|dark] INPUT OUTPUT.png\n"
-                        "       graypng tiles   [--plane1=light|dark] INPUT OUTPUT.png\n"
-                        "       graypng level   [--plane1=light|dark] [--map-entry=1|2] [--map-base=N] "
-                        "[--tiles-from=SET] INPUT.png TILES MAP\n"
-                        "       graypng screen  [--plane1=light|dark] [--columns=N] [--map-entry=1|2] [--map-base=N] "
-                        "TILES MAP OUTPUT.png\n"
-                        "       graypng sprites [--plane1=light|dark] [--frame=WxH] [--layout=planes|interlaced] "
-                        "[--unit=16] [--mask | --key=white|black] INPUT.png OUTPUT\n"
-                        "       graypng sheet   [--plane1=light|dark] --frame=WxH [--layout=planes|interlaced] "
-                        "[--unit=16] [--mask | --key=white|black] [--columns=N] INPUT OUTPUT.png\n"
-                        "       graypng --help | --version\n"
-                        "\n"
-                        "  import   PNG -> two-plane grayscale image (what pelbrix and tessor read)\n"
-                        "  export   two-plane grayscale image -> PNG\n"
-                        "  sprite   pelbrix's big sprite -> PNG\n"
-                        "  tiles    tessor's or a level's tile set -> PNG, 15 tiles a row\n"
-                        "  level    PNG of any size -> tile set and map, each distinct 16 x 16 tile once\n"
-                        "  screen   tile set and map -> PNG, the picture the map draws\n"
-                        "  sprites  PNG sheet -> sprite frames: planes and mask as the grey sprite routines take them\n"
-                        "  sheet    sprite frames -> PNG sheet with transparency\n"
-                        "\n"
-                        "Shades: white, light gray, dark gray and black are PNG levels 255, 170, 85 and 0;\n"
-                        "a pixel's shade is its light bit + 2 x its dark bit. --plane1 says which plane comes\n"
-                        "first in the file: light (the default) or dark. A map is rows of tile indices plus\n"
-                        "--map-base, in 1-byte or 2-byte entries (--map-entry, high byte first), 15 a row\n"
-                        "for screen unless --columns says otherwise. A sprite frame is plane 1's rows, plane 2's,\n"
-                        "then the mask's (bit 1: transparent), or interlaced: each row's units of mask, plane 1,\n"
-                        "plane 2; --key leaves transparency to a shade the frame does not use.\n");
+    const Bytes golden = read_file(GOLDEN_DIR "/help.txt");
+    EXPECT_EQ(help.out, std::string(golden.begin(), golden.end()));
     EXPECT_EQ(help.err, "");
     const RunResult version = run(graypng(), {"--version"});
     EXPECT_EQ(version.status, 0);

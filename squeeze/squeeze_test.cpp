@@ -202,6 +202,8 @@ TEST(Squeeze, HelpAndVersion)
 {
     RunResult r = run(squeeze(), {"--help"});
     EXPECT_EQ(r.status, 0);
+    const Bytes golden = read_file(GOLDEN_DIR "/help.txt");
+    EXPECT_EQ(r.out, std::string(golden.begin(), golden.end()));
     EXPECT_EQ(r.out.substr(0, usage.size()), usage);
     EXPECT_EQ(r.err, "");
     r = run(squeeze(), {"--version"});

@@ -102,7 +102,8 @@ TEST(Unzx0, UnpacksEveryStreamFromAnyAddressAndKeepsItsRegisters)
 }
 
 // The instructions it runs for each byte it writes, on the sample's kind of data.
-TEST(Unzx0, InstructionsPerByte)
+// The examples packed as one stream and unpacked whole (the bench counts the instructions a byte).
+TEST(Unzx0, UnpacksTheExamplesAsOneStream)
 {
     Bytes data;
     for (const char* name : {"face.bin", "room.bin", "hello.txt"}) {
@@ -111,10 +112,7 @@ TEST(Unzx0, InstructionsPerByte)
     }
     const Unpacked u = unpack(pack_zx0(data.data(), data.size()), data.size(), 0, 0);
     ASSERT_EQ(u.run.fault, "");
-    ASSERT_EQ(u.output, data);
-    std::printf("unzx0: %llu instructions for %zu bytes: %.2f a byte\n",
-                static_cast<unsigned long long>(u.run.instructions), data.size(),
-                static_cast<double>(u.run.instructions) / static_cast<double>(data.size()));
+    EXPECT_EQ(u.output, data);
 }
 
 }  // namespace
