@@ -12,17 +12,16 @@ std::size_t big_sprite_row(const GrayscaleImage& image, unsigned row, unsigned c
     return static_cast<std::size_t>(at - out);
 }
 
-bool write_big_sprite(const GrayscaleImage& image, std::FILE* out)
+std::vector<unsigned char> big_sprite_file(const GrayscaleImage& image)
 {
-    const unsigned char header[big_sprite_header_size] = {image.height,
-                                                          static_cast<unsigned char>(big_sprite_columns(image.width))};
-    bool written = std::fwrite(header, 1, sizeof header, out) == sizeof header;
-    unsigned char row[max_big_sprite_row];
-    for (unsigned r = 0; r < image.height && written; r++) {
-        const std::size_t length = big_sprite_row(image, r, row);
-        written = std::fwrite(row, 1, length, out) == length;
-    }
-    return written;
+    const std::size_t columns = big_sprite_columns(image.width);
+    std::vector<unsigned char> file(big_sprite_size(columns, image.height));
+    file[0] = image.height;
+    file[1] = static_cast<unsigned char>(columns);
+    unsigned char* at = file.data() + big_sprite_header_size;
+    for (unsigned r = 0; r < image.height; r++)
+        at += big_sprite_row(image, r, at);
+    return file;
 }
 
 ReadImage read_big_sprite(const unsigned char* data, std::size_t length)

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <vector>
 
 #include "grayscale.hpp"
 
@@ -27,8 +27,8 @@ constexpr unsigned big_sprite_columns(unsigned width)
 // Writes row r of the image in big-sprite order into out (4 bytes a column); returns its length.
 std::size_t big_sprite_row(const GrayscaleImage& image, unsigned row, unsigned char* out);
 
-// Writes the whole big sprite of the image to out; false when a write failed.
-bool write_big_sprite(const GrayscaleImage& image, std::FILE* out);
+// The whole big sprite of the image: the header, then every row.
+std::vector<unsigned char> big_sprite_file(const GrayscaleImage& image);
 
 // The image of a big-sprite file, which holds exactly its header and rows.
 ReadImage read_big_sprite(const unsigned char* data, std::size_t length);

@@ -43,11 +43,9 @@ int main(int argc, char** argv)
     }
     std::printf("Size : %u x %u\n", unsigned{run.image.width}, unsigned{run.image.height});
 
-    const std::size_t columns = big_sprite_columns(run.image.width);
-    reserve_output(run.out, big_sprite_size(columns, run.image.height));
-    const bool written = write_big_sprite(run.image, run.out);
+    const Bytes sprite = big_sprite_file(run.image);
     run.input.buffer.reset();
-    if (close_output(run.out) != 0 || !written) {
+    if (write_and_close(run.out, sprite.data(), sprite.size()) != 0) {
         std::printf("Error : can't write %s\n", output_path);
         return 1;
     }

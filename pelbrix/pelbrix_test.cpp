@@ -174,7 +174,7 @@ namespace {
 
 void prepare_sweep(const TempDir& dir)
 {
-    // The largest image: its 65,528 bytes of big sprite take many buffered writes.
+    // The largest image: its 65,528 bytes of big sprite, made whole, go out in more than one write.
     write_file(dir / "in.bin", grayscale_file(201, 163, random_bytes(32763, 1), random_bytes(32763, 2)));
 }
 
@@ -190,7 +190,7 @@ TEST(Pelbrix, EveryFailedReadWriteOrCloseIsReported)
             {"out.spr", "close", "EIO", banner + "Size : 201 x 163\nError : can't write @/out.spr\n", ""},
         },
         prepare_sweep, "in.bin");
-    EXPECT_GE(injected, 10u);
+    EXPECT_GE(injected, 5u);
 }
 
 // Names outside the console's code page: on Windows, the program opens those files, never a

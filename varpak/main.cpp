@@ -51,7 +51,9 @@ int main(int argc, char** argv)
     }
 
     const char* kind = link_model(output_path).kind;
-    if (!write_92s_file(buffer.get(), length, output_path)) {
+    const Bytes file = link_file_for(buffer.get(), length, output_path);
+    std::FILE* out = open_file(output_path, "wb");
+    if (out == nullptr || write_and_close(out, file.data(), file.size()) != 0) {
         std::printf("Error when creating %s file\n", kind);
         return 1;
     }

@@ -131,21 +131,23 @@ Ti92sFrame frame_92s(const char* signature, const unsigned char* data, std::size
     return frame;
 }
 
-bool write_92s_file(const unsigned char* data, std::size_t length, const char* path)
+std::vector<unsigned char> image_92s(const char* signature, const unsigned char* data, std::size_t length,
+                                     const std::array<unsigned char, 8>& name, const std::array<char, 24>& date)
+{
+    const Ti92sFrame frame = frame_92s(signature, data, length, name, date);
+    std::vector<unsigned char> file(ti92s_head_size + length + ti92s_tail_size);
+    std::memcpy(file.data(), frame.head.data(), ti92s_head_size);
+    if (length != 0)
+        std::memcpy(file.data() + ti92s_head_size, data, length);
+    std::memcpy(file.data() + ti92s_head_size + length, frame.tail.data(), ti92s_tail_size);
+    return file;
+}
+
+std::vector<unsigned char> link_file_for(const unsigned char* data, std::size_t length, const char* path)
 {
     const std::time_t now = std::time(nullptr);
-    std::FILE* out = open_file(path, "wb");
-    if (out == nullptr)
-        return false;
-
     std::tm local{};
     if (const std::tm* converted = std::localtime(&now))
         local = *converted;
-    const Ti92sFrame frame = frame_92s(link_model(path).signature, data, length, name_field(path), date_text(local));
-
-    reserve_output(out, frame.head.size() + length + frame.tail.size());
-    bool ok = std::fwrite(frame.head.data(), 1, frame.head.size(), out) == frame.head.size();
-    ok = ok && (length == 0 || std::fwrite(data, 1, length, out) == length);
-    ok = ok && std::fwrite(frame.tail.data(), 1, frame.tail.size(), out) == frame.tail.size();
-    return close_output(out) == 0 && ok;
+    return image_92s(link_model(path).signature, data, length, name_field(path), date_text(local));
 }

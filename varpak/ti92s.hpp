@@ -48,7 +48,10 @@ std::array<char, 24> date_text(const std::tm& local);
 Ti92sFrame frame_92s(const char* signature, const unsigned char* data, std::size_t length,
                      const std::array<unsigned char, 8>& name, const std::array<char, 24>& date);
 
-// Creates the file at path and writes the data into it as a string variable named after the path,
-// dated with the local time, for the model of the path's extension. False when the file cannot be created, or a write
-// or the close failed.
-bool write_92s_file(const unsigned char* data, std::size_t length, const char* path);
+// The whole file in memory: the frame around the data.
+std::vector<unsigned char> image_92s(const char* signature, const unsigned char* data, std::size_t length,
+                                     const std::array<unsigned char, 8>& name, const std::array<char, 24>& date);
+
+// The link file of the data for path: a string variable named after the path, dated with the
+// local time, for the model of the path's extension.
+std::vector<unsigned char> link_file_for(const unsigned char* data, std::size_t length, const char* path);

@@ -7,7 +7,6 @@
 
 #include "fuzz_check.hpp"
 #include "ti92s.hpp"
-#include "ti92s_reference.hpp"
 
 static unsigned le(const unsigned char* at, int count)
 {

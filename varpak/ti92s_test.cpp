@@ -1,7 +1,6 @@
 // The 92S layout byte for byte, the byte sum, the name field and the date text.
 #include "streams.hpp"
 #include "ti92s.hpp"
-#include "ti92s_reference.hpp"
 
 #include <gtest/gtest.h>
 
