@@ -35,17 +35,21 @@ ImageFault converter_fault(const unsigned char* buffer, std::size_t length)
     return grayscale_fault(buffer, length, input_buffer_size);
 }
 
-// Creates the output, then the second one if there is one.
-static StartOutcome create_outputs(StartedConversion& run, const char* output_path, const char* second_path)
+// Creates the outputs in turn, up to the first that cannot be created.
+static StartOutcome create_outputs(StartedConversion& run, const std::vector<const char*>& output_paths)
 {
-    if ((run.out = open_file(output_path, "wb")) == nullptr)
-        return StartOutcome::cannot_create;
-    if (second_path != nullptr && (run.second = open_file(second_path, "wb")) == nullptr)
-        return StartOutcome::cannot_create_second;
+    for (const char* path : output_paths) {
+        std::FILE* out = open_file(path, "wb");
+        if (out == nullptr) {
+            run.uncreated = run.outputs.size();
+            return StartOutcome::cannot_create;
+        }
+        run.outputs.push_back(out);
+    }
     return StartOutcome::started;
 }
 
-StartedConversion start_conversion(const char* input_path, const char* output_path, const char* second_path,
+StartedConversion start_conversion(const char* input_path, const std::vector<const char*>& output_paths,
                                    unsigned char* (*obtain_buffer)(),
                                    ImageFault (*examine)(const unsigned char* buffer, std::size_t length))
 {
@@ -53,14 +57,16 @@ StartedConversion start_conversion(const char* input_path, const char* output_pa
                           load_grayscale_image(input_path, obtain_buffer),
                           ImageFault::none,
                           GrayscaleImage{},
-                          nullptr,
-                          nullptr};
+                          {},
+                          0};
     if (run.input.outcome != StartOutcome::started) {
         run.outcome = run.input.outcome;
         return run;
     }
-    const bool in_place = overwrites_input(input_path, output_path);
-    if (!in_place && (run.outcome = create_outputs(run, output_path, second_path)) != StartOutcome::started)
+    bool in_place = false;
+    for (const char* path : output_paths)
+        in_place = in_place || overwrites_input(input_path, path);
+    if (!in_place && (run.outcome = create_outputs(run, output_paths)) != StartOutcome::started)
         return run;
 
     const unsigned char* buffer = run.input.buffer.get();
@@ -69,15 +75,14 @@ StartedConversion start_conversion(const char* input_path, const char* output_pa
     if (run.fault != ImageFault::no_header)
         run.image = grayscale_view(buffer);
     if (run.fault != ImageFault::none) {
-        for (std::FILE* out : {run.out, run.second})
-            if (out != nullptr)
-                std::fclose(out);
-        run.out = run.second = nullptr;
+        for (std::FILE* out : run.outputs)
+            std::fclose(out);
+        run.outputs.clear();
         run.outcome = StartOutcome::refused;
         return run;
     }
     if (in_place)
-        run.outcome = create_outputs(run, output_path, second_path);
+        run.outcome = create_outputs(run, output_paths);
     return run;
 }
 
@@ -91,9 +96,10 @@ std::string start_failure_message(const StartedConversion& run, const char* inpu
     case StartOutcome::cannot_read:
         return std::string("Error : can't read ") + input_path + "\n";
     case StartOutcome::cannot_create:
-        return std::string("Error : can't open ") + output_path + " \n";
+        if (run.uncreated == 0)
+            return std::string("Error : can't open ") + output_path + " \n";
+        break;
     case StartOutcome::started:
-    case StartOutcome::cannot_create_second:
     case StartOutcome::refused:
         break;
     }

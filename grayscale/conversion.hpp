@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "grayscale.hpp"
 #include "streams.hpp"
@@ -20,7 +21,7 @@ constexpr bool fits_input_buffer(unsigned width, unsigned height)
 ImageFault converter_fault(const unsigned char* buffer, std::size_t length);
 
 // How the first steps of a conversion ended.
-enum class StartOutcome { started, cannot_open, no_memory, cannot_read, cannot_create, cannot_create_second, refused };
+enum class StartOutcome { started, cannot_open, no_memory, cannot_read, cannot_create, refused };
 
 struct LoadedInput {
     StartOutcome outcome;                     // started when loaded; cannot_open, no_memory or cannot_read
@@ -38,21 +39,22 @@ unsigned char* plain_input_buffer();
 struct StartedConversion {
     StartOutcome outcome;
     LoadedInput input;
-    ImageFault fault;      // refused: why
-    GrayscaleImage image;  // started, and refused past the header: the view
-    std::FILE* out;        // started: the output, created and empty
-    std::FILE* second;     // started with a second output: it too
+    ImageFault fault;                 // refused: why
+    GrayscaleImage image;             // started, and refused past the header: the view
+    std::vector<std::FILE*> outputs;  // started: each output, created and empty, in order
+    std::size_t uncreated = 0;        // cannot_create: the output that could not be created
 };
 
-// The first steps that pelbrix and tessor share: load input_path, create output_path (and
-// second_path, unless null, beside it), and only then examine the header with examine, so a
-// refused image leaves empty outputs. An output that is the input file itself would lose the
-// image: the outputs are then created only once the header has passed.
-StartedConversion start_conversion(const char* input_path, const char* output_path, const char* second_path,
+// The first steps that pelbrix and tessor share: load input_path, create each of output_paths in
+// turn, and only then examine the header with examine, so a refused image leaves empty outputs.
+// An output that is the input file itself would lose the image: the outputs are then created only
+// once the header has passed.
+StartedConversion start_conversion(const char* input_path, const std::vector<const char*>& output_paths,
                                    unsigned char* (*obtain_buffer)(),
                                    ImageFault (*examine)(const unsigned char* buffer, std::size_t length));
 
 // What both converters print when the start failed before the header was examined: the input
-// that cannot be opened or read, the buffer that cannot be had, the output that cannot be created.
-// Empty for a started run, a refused image and a second output, whose messages are the converter's.
+// that cannot be opened or read, the buffer that cannot be had, the first output that cannot be
+// created. Empty for a started run, a refused image and an output after the first, whose messages
+// are the converter's.
 std::string start_failure_message(const StartedConversion& run, const char* input_path, const char* output_path);

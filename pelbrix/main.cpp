@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     const char* input_path = argv[1];
     const char* output_path = argv[2];
 
-    StartedConversion run = start_conversion(input_path, output_path, nullptr, plain_input_buffer, converter_fault);
+    StartedConversion run = start_conversion(input_path, {output_path}, plain_input_buffer, converter_fault);
     if (run.outcome != StartOutcome::started) {
         if (run.outcome == StartOutcome::refused)
             print_refusal(run, input_path);
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
 
     const Bytes sprite = big_sprite_file(run.image);
     run.input.buffer.reset();
-    if (write_and_close(run.out, sprite.data(), sprite.size()) != 0) {
+    if (write_and_close(run.outputs[0], sprite.data(), sprite.size()) != 0) {
         std::printf("Error : can't write %s\n", output_path);
         return 1;
     }

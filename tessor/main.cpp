@@ -99,12 +99,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    StartedConversion run =
-        start_conversion(args.input_path, args.output_path, map_path, guarded_input_buffer, tile_image_fault);
+    std::vector<const char*> outputs = {args.output_path};
+    if (map_path != nullptr)
+        outputs.push_back(map_path);
+    StartedConversion run = start_conversion(args.input_path, outputs, guarded_input_buffer, tile_image_fault);
     if (run.outcome != StartOutcome::started) {
         if (run.outcome == StartOutcome::refused)
             print_refusal(run, args.input_path);
-        else if (run.outcome == StartOutcome::cannot_create_second)
+        else if (run.outcome == StartOutcome::cannot_create && run.uncreated == 1)
             std::printf("Error : can't write %s\n", map_path);
         else
             std::fputs(start_failure_message(run, args.input_path, args.output_path).c_str(), stdout);
@@ -119,11 +121,11 @@ int main(int argc, char** argv)
     std::printf("%u tiles.\n", static_cast<unsigned>(tile_count(tiles)));
 
     run.input.buffer.reset();
-    if (write_and_close(run.out, tiles.records.data(), tiles.records.size()) != 0) {
+    if (write_and_close(run.outputs[0], tiles.records.data(), tiles.records.size()) != 0) {
         std::printf("Error : can't write %s\n", args.output_path);
         return 1;
     }
-    if (map_path != nullptr && write_and_close(run.second, map.data(), map.size()) != 0) {
+    if (map_path != nullptr && write_and_close(run.outputs[1], map.data(), map.size()) != 0) {
         std::printf("Error : can't write %s\n", map_path);
         return 1;
     }
