@@ -3,6 +3,7 @@
 // --name (or --named, the file's own name), between a label and its end and size; with --c, as a
 // C array instead.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -82,17 +83,13 @@ constexpr std::size_t npos = std::string::npos;
 static std::string records_file_text(std::FILE* in, const char* path, const std::string& name, std::size_t record_size,
                                      bool c, bool global, std::string& error)
 {
-    std::vector<unsigned char> data;
-    for (std::size_t got = block_size; got == block_size;) {
-        const std::size_t at = data.size();
-        data.resize(at + block_size);
-        got = std::fread(data.data() + at, 1, block_size, in);
-        data.resize(at + got);
-    }
-    if (std::ferror(in) || data.empty() || data.size() % record_size != 0) {
-        error = std::ferror(in) ? "Error"
-                                : "Error : " + std::string(path) + " has " + std::to_string(data.size()) +
-                                      " bytes, not a whole number of " + std::to_string(record_size) + "-byte records";
+    Bytes data;
+    const long long length = file_length(path);
+    const bool read = read_stream_up_to(in, length > 0 ? static_cast<std::size_t>(length) : 0, SIZE_MAX, data) == 0;
+    if (!read || data.empty() || data.size() % record_size != 0) {
+        error = !read ? "Error"
+                      : "Error : " + std::string(path) + " has " + std::to_string(data.size()) +
+                            " bytes, not a whole number of " + std::to_string(record_size) + "-byte records";
         return "";
     }
     const std::size_t records = data.size() / record_size;

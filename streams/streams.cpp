@@ -295,9 +295,18 @@ int read_file_up_to(const char* path, std::size_t most, Bytes& data)
         return errno != 0 ? errno : EIO;
     std::error_code ignored;
     const std::filesystem::path file = file_path(path);
-    std::size_t step = 1 << 16;
+    std::size_t expected = 0;
     if (std::filesystem::is_regular_file(file, ignored))
-        step = std::max<std::size_t>(step, std::min<std::size_t>(std::filesystem::file_size(file, ignored), most));
+        expected = static_cast<std::size_t>(std::filesystem::file_size(file, ignored));
+    const int error = read_stream_up_to(in, expected, most, data);
+    std::fclose(in);
+    return error;
+}
+
+int read_stream_up_to(std::FILE* in, std::size_t expected, std::size_t most, Bytes& data)
+{
+    data.clear();
+    std::size_t step = std::max<std::size_t>(1 << 16, std::min(expected, most));
     errno = 0;
     for (bool more = true; more && data.size() < most; step *= 2) {
         const std::size_t at = data.size();
@@ -311,9 +320,7 @@ int read_file_up_to(const char* path, std::size_t most, Bytes& data)
         if (more)
             data.push_back(next);
     }
-    const int error = std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
-    std::fclose(in);
-    return error;
+    return std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
 }
 
 void reserve_output(std::FILE* out, std::size_t size)

@@ -71,6 +71,10 @@ bool names_one_file(const char* path, const char* other_path);
 // gave none).
 int read_file_up_to(const char* path, std::size_t most, Bytes& data);
 
+// The same from a file already open (left open), expected the bytes it is thought to hold (a
+// regular file's length; 0 when not known).
+int read_stream_up_to(std::FILE* in, std::size_t expected, std::size_t most, Bytes& data);
+
 // Takes the disk space of an output of size bytes about to be written, where the file system
 // can, the file's size unchanged: a rebuild onto an existing output is then as quick as onto a
 // new one. A failure is ignored: the writes report their own.
