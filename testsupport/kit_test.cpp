@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -322,6 +323,35 @@ static void run_failures(const std::string& program_path, const std::string& ban
         EXPECT_EQ(std::string(out.begin(), out.end()), emptied ? "" : "previous contents") << c.what;
         EXPECT_EQ(snapshot_inputs(dir), inputs) << c.what;
     }
+}
+
+std::vector<FailureCase> failure_cases_in(const std::string& folder, const std::string& usage)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    static std::deque<std::string> names;  // each case's what, which a FailureCase points at
+    std::vector<FailureCase> cases;
+    for (const auto& file : files) {
+        const std::string text = slurp(file.string());
+        const std::size_t first_line = text.find('\n'), rule = text.find("\n---\n");
+        if (text.rfind("# ", 0) != 0 || first_line == std::string::npos || rule == std::string::npos)
+            throw std::runtime_error("a golden case that is no case: " + file.string());
+        names.push_back(text.substr(2, first_line - 2));
+        FailureCase c{names.back().c_str(), {}, text.substr(rule + 5), OutputAfter::untouched};
+        for (std::size_t at = first_line + 1; at < rule + 1;) {
+            const std::size_t end = text.find('\n', at);
+            c.args.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        if (const std::size_t place = c.message.find("{usage}\n"); place != std::string::npos)
+            c.message.replace(place, 8, usage);
+        cases.push_back(c);
+    }
+    if (cases.empty())
+        throw std::runtime_error("no golden cases in " + folder);
+    return cases;
 }
 
 void expect_failures(const std::string& program_path, const std::string& banner, const std::vector<FailureCase>& cases,

@@ -77,6 +77,11 @@ struct FailureCase {
     OutputAfter output;
 };
 
+// The cases of a folder of golden files, in the order of their names, each leaving the output as
+// it was: a file is a case, "# what" on its first line, then its arguments one a line ('@' for the
+// test folder), "---", and then what it prints, where "{usage}" stands for usage.
+std::vector<FailureCase> failure_cases_in(const std::string& folder, const std::string& usage);
+
 // Runs each case in a fresh folder that prepare() lays out, with @/out holding other bytes and
 // @/folder a folder, and expects the banner and the message, nothing on standard error, exit
 // status 1, @/out as the case says, and every other file as prepare() left it. A Windows program
