@@ -10,7 +10,6 @@
 
 #include "streams.hpp"
 
-
 // The decoder's own memory (rows, inflate state, chunks kept) never exceeds this.
 constexpr std::size_t png_decoder_memory = 4 * 1024 * 1024;
 

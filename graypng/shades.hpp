@@ -10,7 +10,6 @@
 #include "grayscale.hpp"
 #include "png.hpp"
 
-
 // Which of the file's planes holds the light bits: plane 1 (the first in the file) or plane 2.
 enum class Plane1Holds { light, dark };
 
