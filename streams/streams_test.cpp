@@ -43,6 +43,20 @@ void lay_out(const TempDir& dir)
     std::filesystem::create_directory(dir.path / "folder");
 }
 
+// Words for the shell, each quoted: the test folder's names hold no quote.
+std::string shell_words(const std::vector<std::string>& words)
+{
+    std::string line;
+    for (const std::string& word : words) {
+        if (!line.empty())
+            line += ' ';
+        line += '\'';
+        line += word;
+        line += '\'';
+    }
+    return line;
+}
+
 // A run of the program under strace, which fails or signals the calls on one file.
 RunOptions at_calls(const TempDir& dir, const std::string& file, const std::string& traced, const std::string& inject)
 {
@@ -275,8 +289,8 @@ TEST(Outputs, ASucceedingRunReplacesTheFileItsNameLeadsTo)
         return stat((dir / "all.bin").c_str(), &status) == 0 ? status.st_ino : 0;
     };
     const ino_t before = inode();
-    const RunResult redirected = run_native(
-        "/bin/sh", {"-c", "'" + squeeze() + "' '" + dir / "in" + "' /dev/stdout > '" + dir / "all.bin" + "'"});
+    const RunResult redirected = run_native("/bin/sh", {"-c", shell_words({squeeze(), dir / "in", "/dev/stdout"}) +
+                                                                  " > " + shell_words({dir / "all.bin"})});
     EXPECT_EQ(redirected.status, 0) << redirected.err;
     EXPECT_EQ(read_file(dir / "all.bin"), stream);
     EXPECT_EQ(inode(), before);
@@ -415,9 +429,9 @@ TEST(Inputs, APipeIsReadWhole)
         const RunResult named = run(c.program, by_name);
         ASSERT_EQ(named.status, 0) << c.input << ": " << named.err;
         const Bytes expected = read_file(dir / "out");
-        std::string command = "cat '" + dir / c.input + "' | '" + c.program + "'";
-        for (const std::string& word : piped)
-            command += " '" + word + "'";
+        std::vector<std::string> words = {c.program};
+        words.insert(words.end(), piped.begin(), piped.end());
+        const std::string command = "cat " + shell_words({dir / c.input}) + " | " + shell_words(words);
         const RunResult through_pipe = run_native("/bin/sh", {"-c", command});
         EXPECT_EQ(through_pipe.status, 0) << c.input << ": " << through_pipe.err;
         EXPECT_EQ(read_file(dir / "out"), expected) << c.input;
