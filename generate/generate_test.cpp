@@ -103,91 +103,18 @@ void prepare_failures(const TempDir& dir)
 
 TEST(Generate, FailuresPrintOneLineAndExitWithStatusOne)
 {
-    // The same file as input and output is refused before the output is created.
-    const auto untouched = OutputAfter::untouched, empty = OutputAfter::empty;
-    const std::string usage = "Usage : generate filename filename2\n";
-    expect_failures(generate(), banner,
-                    {
-                        {"no arguments", {}, usage, untouched},
-                        {"one argument", {"@/in"}, usage, untouched},
-                        {"missing input", {"@/missing", "@/out"}, "Error\n", untouched},
-                        {"output folder missing", {"@/in", "@/none/out"}, "Error\n", untouched},
-                        {"folder as input", {"@/folder", "@/out"}, "Error\n", empty},
-                        {"full device", {"@/in", "/dev/full"}, "Error\n", untouched},
-                        {"same path", {"@/out", "@/out"}, "Error\n", untouched},
-                        {"another spelling", {"@/out", "@/./folder/../out"}, "Error\n", untouched},
-                        {"hard link", {"@/out", "@/hard"}, "Error\n", untouched},
-                        {"symbolic link", {"@/out", "@/soft"}, "Error\n", untouched},
-                        {"linked the other way", {"@/soft", "@/out"}, "Error\n", untouched},
-                    },
-                    prepare_failures, "Error\n");
+    // The same file as input and output is refused before the output is created. A case a file,
+    // in generate/golden/refusals/files/.
+    expect_failures(generate(), banner, failure_cases_in(GOLDEN_DIR "/refusals/files", ""), prepare_failures,
+                    "Error\n");
 }
 
-// The options are refused before the output is created, each with its own line.
+// The options are refused before the output is created, each with its own line: a case a file, in
+// generate/golden/refusals/options/.
 TEST(Generate, OptionsThatCannotBeTakenAreRefused)
 {
-    const auto untouched = OutputAfter::untouched;
-    const std::string rule = "' is not a name: a letter or _, then letters, digits and _, at most 63 characters\n";
-    const std::string long_name(64, 'n');
-    const std::string keyword = "a keyword of C or C++: give the data another name\n";
-    const std::string library = "a name the C library declares: give the data another name\n";
-    const std::string reg = "a 68000 register to the assembler: give the data another name\n";
-    const std::string record_rule = "Error : --record is a number of bytes from 1 to 9999999, not ";
-    expect_failures(
-        generate(), banner,
-        {
-            {"a leading digit", {"--name", "9lives", "@/in", "@/out"}, "Error : '9lives" + rule, untouched},
-            {"a dash", {"--name=sprite-1", "@/in", "@/out"}, "Error : 'sprite-1" + rule, untouched},
-            {"64 characters", {"--name", long_name, "@/in", "@/out"}, "Error : '" + long_name + rule, untouched},
-            {"an empty name", {"--name=", "--c", "@/in", "@/out"}, "Error : '" + rule, untouched},
-            {"--global alone", {"--global", "@/in", "@/out"}, "Error : --global goes with --name\n", untouched},
-            {"--global with --c",
-             {"--c", "--global", "@/in", "@/out"},
-             "Error : --global goes with the assembler's labels, not with --c\n",
-             untouched},
-            {"--global with --c and a name",
-             {"--c", "--name", "x", "--global", "@/in", "@/out"},
-             "Error : --global goes with the assembler's labels, not with --c\n",
-             untouched},
-            {"a C keyword", {"--name", "int", "@/in", "@/out"}, "Error : 'int' is " + keyword, untouched},
-            {"a C++ keyword", {"--c", "--name=class", "@/in", "@/out"}, "Error : 'class' is " + keyword, untouched},
-            {"the library's stdin", {"--name=stdin", "@/in", "@/out"}, "Error : 'stdin' is " + library, untouched},
-            {"the library's main", {"--name", "main", "@/in", "@/out"}, "Error : 'main' is " + library, untouched},
-            {"a register", {"--name", "d0", "@/in", "@/out"}, "Error : 'd0' is " + reg, untouched},
-            {"a register in capitals", {"--name", "SP", "@/in", "@/out"}, "Error : 'SP' is " + reg, untouched},
-            {"a pipe that would be stdin",
-             {"--c", "/dev/stdin", "@/out"},
-             "Error : /dev/stdin gives the name 'stdin', a name the C library declares: give the data a name with "
-             "--name\n",
-             untouched},
-            {"records of no bytes", {"--c", "--record=0", "@/in", "@/out"}, record_rule + "'0'\n", untouched},
-            {"records of no number", {"--c", "--record=x", "@/in", "@/out"}, record_rule + "'x'\n", untouched},
-            {"records of too many bytes",
-             {"--c", "--record=10000000", "@/in", "@/out"},
-             record_rule + "'10000000'\n",
-             untouched},
-            {"records without a name",
-             {"--record=4", "@/in", "@/out"},
-             "Error : --record goes with --name, --named or --c\n",
-             untouched},
-            {"not whole records",
-             {"--c", "--record=3", "@/in", "@/out"},
-             "Error : @/in has 100 bytes, not a whole number of 3-byte records\n",
-             untouched},
-            {"no records at all",
-             {"--name", "x", "--record=1", "@/empty", "@/out"},
-             "Error : @/empty has 0 bytes, not a whole number of 1-byte records\n",
-             untouched},
-            {"--name and --named",
-             {"--named", "--name", "x", "@/in", "@/out"},
-             "Error : --name and --named go apart\n",
-             untouched},
-            {"an unknown option", {"--C", "@/in", "@/out"}, "Error : unknown option --C\n", untouched},
-            {"--name without its name", {"--name"}, "Usage : generate filename filename2\n", untouched},
-            {"options and one file", {"--c", "@/in"}, "Usage : generate filename filename2\n", untouched},
-            {"-- ends the options", {"--", "--c=@/in", "@/out"}, "Error\n", untouched},
-        },
-        prepare_failures, "Error\n");
+    expect_failures(generate(), banner, failure_cases_in(GOLDEN_DIR "/refusals/options", ""), prepare_failures,
+                    "Error\n");
 }
 
 // Names at the edges of the letters, a leading digit made a name, and a file whose name starts

@@ -78,23 +78,10 @@ void prepare_failures(const TempDir& dir)
 
 TEST(Pelbrix, FailuresPrintOneLineAndExitWithStatusOne)
 {
-    // The output is created before the header is looked at: a refused image leaves it empty.
-    const auto untouched = OutputAfter::untouched, empty = OutputAfter::empty;
-    expect_failures(
-        pelbrix(), banner,
-        {
-            {"no arguments", {}, "Error : arguments\n", untouched},
-            {"one argument", {"@/good"}, "Error : arguments\n", untouched},
-            {"missing input", {"@/missing", "@/out"}, "Error : can't open @/missing \n", untouched},
-            {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", untouched},
-            {"output folder missing", {"@/good", "@/none/out"}, "Error : can't open @/none/out \n", untouched},
-            {"full device", {"@/good", "/dev/full"}, "Size : 3 x 2\nError : can't write /dev/full\n", untouched},
-            {"no header", {"@/seven", "@/out"}, "Error : @/seven is too short\n", empty},
-            {"empty input", {"@/empty", "@/out"}, "Error : @/empty is too short\n", empty},
-            {"planes cut short", {"@/short", "@/out"}, "Error : @/short is too short for a 3 x 2 image\n", empty},
-            {"beyond 64 KiB", {"@/huge", "@/out"}, "Error : a 255 x 129 image does not fit in 65536 bytes\n", empty},
-        },
-        prepare_failures, "Error : can't open @/folder \n");
+    // The output is created before the header is looked at: a refused image leaves it empty. A
+    // case a file, in pelbrix/golden/refusals/.
+    expect_failures(pelbrix(), banner, failure_cases_in(GOLDEN_DIR "/refusals", ""), prepare_failures,
+                    "Error : can't open @/folder \n");
 }
 
 TEST(Pelbrix, ARefusedImageThatIsAlsoTheOutputIsLeftAsItWas)

@@ -126,31 +126,9 @@ void prepare_failures(const TempDir& dir)
 
 TEST(Squeeze, FailuresPrintOneLineOnStandardErrorAndExitWithStatusOne)
 {
-    const auto untouched = OutputAfter::untouched;
-    const std::string s = "squeeze: ";
-    expect_failures_on_stderr(
-        squeeze(),
-        {
-            {"no arguments", {}, s + "an input file and an output file, not 0\n" + usage, untouched},
-            {"one file", {"@/in"}, s + "an input file and an output file, not 1\n" + usage, untouched},
-            {"three files",
-             {"@/in", "@/out", "@/more"},
-             s + "an input file and an output file, not 3\n" + usage,
-             untouched},
-            {"only --", {"--"}, s + "an input file and an output file, not 0\n" + usage, untouched},
-            {"unknown option", {"-9", "@/in", "@/out"}, s + "unknown option '-9'\n" + usage, untouched},
-            {"help with more", {"--help", "@/in"}, s + "unknown option '--help'\n" + usage, untouched},
-            {"a lone - is a file", {"-", "@/out"}, s + "-: No such file or directory\n", untouched},
-            {"missing input", {"@/missing", "@/out"}, s + "@/missing: No such file or directory\n", untouched},
-            {"folder as input", {"@/folder", "@/out"}, s + "@/folder: Is a directory\n", untouched},
-            {"empty input",
-             {"@/empty", "@/out"},
-             s + "@/empty: is empty, and a ZX0 stream holds at least one byte\n",
-             untouched},
-            {"output folder missing", {"@/in", "@/none/out"}, s + "@/none/out: No such file or directory\n", untouched},
-            {"full device", {"@/in", "/dev/full"}, s + "/dev/full: No space left on device\n", untouched},
-        },
-        prepare_failures, s + "@/folder: Permission denied\n");
+    // A case a file, in squeeze/golden/refusals/.
+    expect_failures_on_stderr(squeeze(), failure_cases_in(GOLDEN_DIR "/refusals", usage), prepare_failures,
+                              "squeeze: @/folder: Permission denied\n");
 }
 
 TEST(Squeeze, TakesSixteenMebibytesAndRefusesAByteMore)

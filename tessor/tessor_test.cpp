@@ -160,30 +160,10 @@ void prepare_failures(const TempDir& dir)
 
 TEST(Tessor, FailuresPrintOneLineAndExitWithStatusOne)
 {
-    // The output is created before the header is looked at: a refused image leaves it empty.
-    const auto untouched = OutputAfter::untouched, empty = OutputAfter::empty;
-    const std::string illegal = "Error : illegal size (Must be 240*128)\n";
-    expect_failures(
-        tessor(), banner,
-        {
-            {"no arguments", {}, "Error : arguments\n", untouched},
-            {"one argument", {"@/good"}, "Error : arguments\n", untouched},
-            {"missing input", {"@/missing", "@/out"}, "Error : can't open @/missing \n", untouched},
-            {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", untouched},
-            {"output folder missing", {"@/good", "@/none/out"}, "Error : can't open @/none/out \n", untouched},
-            {"full device",
-             {"@/good", "/dev/full"},
-             "Size : 30 x 128\n1 tiles.\nError : can't write /dev/full\n",
-             untouched},
-            {"no header", {"@/seven", "@/out"}, "Error : @/seven is too short\n", empty},
-            {"width in pixels", {"@/w240", "@/out"}, illegal, empty},
-            {"one row short", {"@/h127", "@/out"}, illegal, empty},
-            {"one byte narrow", {"@/w29", "@/out"}, illegal, empty},
-            {"empty image", {"@/w0", "@/out"}, illegal, empty},
-            {"planes cut short", {"@/short", "@/out"}, "Error : @/short is too short for a 30 x 128 image\n", empty},
-            {"header alone", {"@/header", "@/out"}, "Error : @/header is too short for a 30 x 128 image\n", empty},
-        },
-        prepare_failures, "Error : can't open @/folder \n");
+    // The output is created before the header is looked at: a refused image leaves it empty. A
+    // case a file, in tessor/golden/refusals/.
+    expect_failures(tessor(), banner, failure_cases_in(GOLDEN_DIR "/refusals", ""), prepare_failures,
+                    "Error : can't open @/folder \n");
 }
 
 // The map is created with the output and is an output like it: a map that is the input or the

@@ -340,7 +340,12 @@ std::vector<FailureCase> failure_cases_in(const std::string& folder, const std::
             throw std::runtime_error("a golden case that is no case: " + file.string());
         names.push_back(text.substr(2, first_line - 2));
         FailureCase c{names.back().c_str(), {}, text.substr(rule + 5), OutputAfter::untouched};
-        for (std::size_t at = first_line + 1; at < rule + 1;) {
+        std::size_t at = first_line + 1;
+        if (text.compare(at, 10, "! emptied\n") == 0) {
+            c.output = OutputAfter::empty;
+            at += 10;
+        }
+        for (; at < rule + 1;) {
             const std::size_t end = text.find('\n', at);
             c.args.push_back(text.substr(at, end - at));
             at = end + 1;

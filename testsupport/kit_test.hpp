@@ -77,9 +77,10 @@ struct FailureCase {
     OutputAfter output;
 };
 
-// The cases of a folder of golden files, in the order of their names, each leaving the output as
-// it was: a file is a case, "# what" on its first line, then its arguments one a line ('@' for the
-// test folder), "---", and then what it prints, where "{usage}" stands for usage.
+// The cases of a folder of golden files, in the order of their names: a file is a case, "# what"
+// on its first line, "! emptied" on the next for a case that leaves the output empty (else it is
+// left as it was), then its arguments one a line ('@' for the test folder), "---", and then what
+// it prints after the banner, where "{usage}" stands for usage.
 std::vector<FailureCase> failure_cases_in(const std::string& folder, const std::string& usage);
 
 // Runs each case in a fresh folder that prepare() lays out, with @/out holding other bytes and

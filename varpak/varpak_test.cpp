@@ -185,44 +185,10 @@ void prepare_failures(const TempDir& dir)
 
 TEST(Varpak, FailuresPrintOneLineAndExitWithStatusOne)
 {
-    // varpak creates its output only once the input is read and accepted.
-    const auto untouched = OutputAfter::untouched;
-    expect_failures(
-        varpak(), banner,
-        {
-            {"no arguments", {}, "Error : arguments\n", untouched},
-            {"one argument", {"@/in65533"}, "Error : arguments\n", untouched},
-            {"missing input", {"@/NOFILE.BIN", "@/out"}, "Error : can't open @/NOFILE.BIN \n", untouched},
-            {"folder as input", {"@/folder", "@/out"}, "Error : can't read @/folder\n", untouched},
-            {"one byte too long", {"@/in65533", "@/out"}, "Error : @/in65533 is larger than 65532 bytes\n", untouched},
-            {"64 KiB", {"@/in65536", "@/out"}, "Error : @/in65536 is larger than 65532 bytes\n", untouched},
-            {"longer than the buffer",
-             {"@/in70000", "@/out"},
-             "Error : @/in70000 is larger than 65532 bytes\n",
-             untouched},
-            {"output folder missing", {"@/in3", "@/missing/out"}, "Error when creating 92S file\n", untouched},
-            // No calculator holds a variable without a name: refused before anything is made.
-            {"output named .92s", {"@/in3", "@/.92s"}, "Error : @/.92s gives the variable no name\n", untouched},
-            {"output named .92s in a folder",
-             {"@/in3", "@/folder/.92s"},
-             "Error : @/folder/.92s gives the variable no name\n",
-             untouched},
-            {"output named .", {"@/in3", "@/."}, "Error : @/. gives the variable no name\n", untouched},
-            {"output a folder's path",
-             {"@/in3", "@/folder/"},
-             "Error : @/folder/ gives the variable no name\n",
-             untouched},
-            {"output named .92s, input missing",
-             {"@/NOFILE.BIN", "@/.92s"},
-             "Error : @/.92s gives the variable no name\n",
-             untouched},
-            {"full device", {"@/in3", "/dev/full"}, "Error when creating 92S file\n", untouched},
-            {"TI-89 output folder missing",
-             {"@/in3", "@/missing/out.89s"},
-             "Error when creating 89S file\n",
-             untouched},
-        },
-        prepare_failures, "Error : can't open @/folder \n");
+    // varpak creates its output only once the input is read and accepted. A case a file, in
+    // varpak/golden/refusals/.
+    expect_failures(varpak(), banner, failure_cases_in(GOLDEN_DIR "/refusals", ""), prepare_failures,
+                    "Error : can't open @/folder \n");
 }
 
 void prepare_lost(const TempDir& dir)
