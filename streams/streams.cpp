@@ -398,11 +398,9 @@ static void remove_new_files_on_signals()
 }
 
 // While signals are held, a new file and its entry in the table come and go together.
+// Windows has no mask of signals: there a handler may run at any moment.
 struct HeldSignals {
-#ifdef _WIN32
-    HeldSignals() {}  // Windows has no mask of signals: a handler may run at any moment there
-    ~HeldSignals() {}
-#else
+#ifndef _WIN32
     sigset_t before;
     HeldSignals()
     {
@@ -432,7 +430,7 @@ static void forget_new_file(Pending& pending, bool remove)
 {
     if (pending.slot < 0)
         return;
-    const HeldSignals held;
+    [[maybe_unused]] const HeldSignals held;
     if (remove)
         remove_name(unfinished[pending.slot]);
     unfinished[pending.slot] = nullptr;
@@ -457,7 +455,7 @@ static int create_new_file(Pending& pending)
         const std::string suffix = attempt == 0 ? ".new" : ".new" + std::to_string(attempt);
         candidate.append(suffix.begin(), suffix.end());
         unfinished_names[slot] = folder / candidate;
-        const HeldSignals held;
+        [[maybe_unused]] const HeldSignals held;
 #ifdef _WIN32
         const int fd =
             _wopen(unfinished_names[slot].c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
@@ -473,6 +471,13 @@ static int create_new_file(Pending& pending)
         return fd;
     }
     return -1;
+}
+
+// An output written in place: opened now, and written once every new file is whole.
+static int open_in_place(const NewOutput& output, Pending& pending)
+{
+    pending.in_place = open_file(output.path, "wb");
+    return pending.in_place == nullptr ? (errno != 0 ? errno : EIO) : 0;
 }
 
 #ifdef _WIN32
@@ -496,8 +501,7 @@ static int open_output(const NewOutput& output, Pending& pending)
     if (std::filesystem::is_directory(status))
         return EACCES;  // what Windows says of a folder opened as a file
     if ((std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) || is_device(pending.target)) {
-        pending.in_place = open_file(output.path, "wb");
-        return pending.in_place == nullptr ? (errno != 0 ? errno : EIO) : 0;
+        return open_in_place(output, pending);
     }
     if (!pending.target.has_filename())
         return EISDIR;
@@ -545,8 +549,7 @@ static int open_output(const NewOutput& output, Pending& pending)
         held_open = held_open || target.rfind("/proc/", 0) == 0;
     }
     if ((exists && !S_ISREG(status.st_mode)) || held_open) {
-        pending.in_place = open_file(output.path, "wb");
-        return pending.in_place == nullptr ? (errno != 0 ? errno : EIO) : 0;
+        return open_in_place(output, pending);
     }
     // A file that could not be opened for writing is not replaced either.
     if (exists && access(target.c_str(), W_OK) != 0)

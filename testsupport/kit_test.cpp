@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -331,15 +330,13 @@ std::vector<FailureCase> failure_cases_in(const std::string& folder, const std::
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    static std::deque<std::string> names;  // each case's what, which a FailureCase points at
     std::vector<FailureCase> cases;
     for (const auto& file : files) {
         const std::string text = slurp(file.string());
         const std::size_t first_line = text.find('\n'), rule = text.find("\n---\n");
         if (text.rfind("# ", 0) != 0 || first_line == std::string::npos || rule == std::string::npos)
             throw std::runtime_error("a golden case that is no case: " + file.string());
-        names.push_back(text.substr(2, first_line - 2));
-        FailureCase c{names.back().c_str(), {}, text.substr(rule + 5), OutputAfter::untouched};
+        FailureCase c{text.substr(2, first_line - 2), {}, text.substr(rule + 5), OutputAfter::untouched};
         std::size_t at = first_line + 1;
         if (text.compare(at, 10, "! emptied\n") == 0) {
             c.output = OutputAfter::empty;

@@ -71,7 +71,7 @@ Bytes grayscale_file(unsigned width, unsigned height, const Bytes& plane1, const
 enum class OutputAfter { untouched, empty };
 
 struct FailureCase {
-    const char* what;
+    std::string what;
     std::vector<std::string> args;  // '@' stands for the test folder
     std::string message;            // standard output after the banner; '@' as above
     OutputAfter output;
