@@ -48,22 +48,23 @@ std::vector<unsigned char> grayscale_file(const GrayscalePlanes& image)
 
 ReadImage read_grayscale_file(const unsigned char* data, std::size_t length)
 {
-    if (length < grayscale_header_size)
-        return refused_image("the file has " + bytes_text(length) + ", fewer than the " +
-                             std::to_string(grayscale_header_size) + " of a two-plane image's header");
-    ReadImage read;
-    GrayscalePlanes& image = read.image;
-    image.width = data[grayscale_width_offset];
-    image.height = data[grayscale_height_offset];
-    const std::size_t plane_size = static_cast<std::size_t>(image.width) * image.height;
-    const std::size_t needed = grayscale_file_size(image.width, image.height);
-    if (grayscale_fault(data, length, max_grayscale_file) != ImageFault::none)
-        return refused_image("the file has " + bytes_text(length) + "; a " + std::to_string(image.width) + " x " +
-                             std::to_string(image.height) + " two-plane image needs " + bytes_text(needed));
+    if (grayscale_fault(data, length, max_grayscale_file) != ImageFault::none) {
+        if (length < grayscale_header_size)
+            return refused_image("the file has " + bytes_text(length) + ", fewer than the " +
+                                 std::to_string(grayscale_header_size) + " of a two-plane image's header");
+        const GrayscaleImage view = grayscale_view(data);
+        return refused_image("the file has " + bytes_text(length) + "; a " + std::to_string(view.width) + " x " +
+                             std::to_string(view.height) + " two-plane image needs " +
+                             bytes_text(grayscale_file_size(view.width, view.height)));
+    }
+    const GrayscaleImage view = grayscale_view(data);
+    const std::size_t plane_size = static_cast<std::size_t>(view.width) * view.height;
     if (plane_size == 0)
         return refused_image("the image is empty");
-    const unsigned char* plane1 = data + grayscale_header_size;
-    image.plane1.assign(plane1, plane1 + plane_size);
-    image.plane2.assign(plane1 + plane_size, plane1 + 2 * plane_size);
+    ReadImage read;
+    read.image.width = view.width;
+    read.image.height = view.height;
+    read.image.plane1.assign(view.plane1, view.plane1 + plane_size);
+    read.image.plane2.assign(view.plane2, view.plane2 + plane_size);
     return read;
 }

@@ -28,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const unsigned entry = layout.entry_size == 1 ? map[k] : map[2 * k] << 8 | map[2 * k + 1];
         entries_name_tiles = entries_name_tiles && entry >= layout.base && entry - layout.base < count;
     }
-    const bool whole_tiles = tiles.size() % 64 == 0;
-    FUZZ_CHECK(picture.tiles_refused == !whole_tiles);
+    const bool tiles_whole = tiles.size() % 64 == 0;
+    FUZZ_CHECK(picture.tiles_refused == !tiles_whole);
     FUZZ_CHECK(picture.refusal.empty() ==
-               (whole_tiles && !map.empty() && map.size() % row_bytes == 0 && rows <= 1024 && entries_name_tiles));
+               (tiles_whole && !map.empty() && map.size() % row_bytes == 0 && rows <= 1024 && entries_name_tiles));
     if (!picture.refusal.empty())
         return 0;
 

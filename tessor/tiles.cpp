@@ -62,7 +62,7 @@ static void put_tile(GrayscalePlanes& image, std::size_t top, std::size_t column
 ReadImage read_tile_set(const unsigned char* data, std::size_t length)
 {
     const std::size_t tiles = length / tile_record_size;
-    if (length % tile_record_size != 0 || tiles == 0 || tiles > max_map_tiles)
+    if (!whole_tiles(length) || tiles == 0 || tiles > max_map_tiles)
         return refused_image("the file has " + bytes_text(length) + "; a tile set is 1 to " +
                              std::to_string(max_map_tiles) + " tiles of " + std::to_string(tile_record_size) +
                              " bytes");
@@ -102,7 +102,7 @@ static MapPicture map_refused(std::string reason, bool tiles_refused)
 
 std::string tile_file_refusal(std::size_t length)
 {
-    if (length % tile_record_size == 0)
+    if (whole_tiles(length))
         return "";
     return "the file has " + bytes_text(length) + ", not a whole number of " + std::to_string(tile_record_size) +
            "-byte tiles";

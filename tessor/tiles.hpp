@@ -73,7 +73,14 @@ constexpr unsigned max_map_cells = max_map_side / 16;
 constexpr std::size_t max_map_tiles = 65536;
 constexpr std::size_t max_map_tile_file = max_map_tiles * tile_record_size;
 
-// Why a file of this length is not a tile file, a whole number of records; or empty.
+// A tile file is a whole number of records: the rule every reader of one applies, before its own
+// bounds on their number.
+constexpr bool whole_tiles(std::size_t length)
+{
+    return length % tile_record_size == 0;
+}
+
+// Why a file of this length is not a tile file; or empty.
 std::string tile_file_refusal(std::size_t length);
 
 // Entry k of a map (bytes at k * entry_size), without the base taken off; and an entry appended.
