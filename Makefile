@@ -32,7 +32,8 @@ define suite
 	@tools/need-packages $(BUILD_PACKAGES) $(TEST_PACKAGES)
 	cmake -S . -B build/$(1) -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON $(2) >/dev/null
 	cmake --build build/$(1) -j $(JOBS)
-	ctest --test-dir build/$(1) --output-on-failure --timeout 600 -j $(JOBS)
+	ctest --test-dir build/$(1) --output-on-failure --timeout 600 -j $(JOBS) --output-junit results.xml
+	@tools/not-run build/$(1)/results.xml
 endef
 
 demo:
@@ -68,7 +69,8 @@ check-windows: windows
 	@tools/need-packages $(BUILD_PACKAGES) $(TEST_PACKAGES) $(WINDOWS_PACKAGES)
 	cmake -S . -B build/wine -DKIT_WERROR=ON -DKIT_REQUIRE_PEERS=ON -DKIT_WINE_PROGRAMS=$(CURDIR)/build/windows/bin >/dev/null
 	cmake --build build/wine -j $(JOBS)
-	ctest --test-dir build/wine --output-on-failure --timeout 600 -j $(JOBS) -L windows
+	ctest --test-dir build/wine --output-on-failure --timeout 600 -j $(JOBS) -L windows --output-junit results.xml
+	@tools/not-run build/wine/results.xml
 
 # The Windows programs, their manual pages as text and the README, in build/package/*.zip.
 windows-zip: windows
