@@ -93,6 +93,54 @@ static int take_sprite_option(CommandLine& line, const std::string& word)
     return 1;
 }
 
+// level's options beyond the map's layout, as take_sprite_option takes the sprites'.
+static int take_level_option(CommandLine& line, const std::string& word, char* argument)
+{
+    const std::size_t equals = word.find('=');
+    if (equals == std::string::npos || equals + 1 == word.size())
+        return 0;
+    const std::string name = word.substr(0, equals), value = word.substr(equals + 1);
+    char* after = argument + equals + 1;
+    const auto once = [&](const char*& slot) {
+        if (slot != nullptr) {
+            line.error = name + " goes once";
+            return -1;
+        }
+        slot = after;
+        return 1;
+    };
+    if (name == "--max-tiles") {
+        const long most = whole_number(value, 1, static_cast<long>(max_map_tiles));
+        if (most < 0) {
+            line.error = "--max-tiles is " + whole_number_rule(1, static_cast<long>(max_map_tiles)) + ", not '" +
+                         value + "'";
+            return -1;
+        }
+        line.max_tiles = static_cast<std::size_t>(most);
+        return 1;
+    }
+    if (name == "--deps")
+        return once(line.deps);
+    if (name == "--layer")
+        return once(line.layer);
+    if (name == "--objects")
+        return once(line.objects);
+    if (name == "--object-field") {
+        line.object_fields.push_back(value);
+        return 1;
+    }
+    if (name == "--property") {
+        const std::size_t colon = value.find(':');
+        if (colon == 0 || colon == std::string::npos || colon + 1 == value.size()) {
+            line.error = "--property is NAME:FILE, not '" + value + "'";
+            return -1;
+        }
+        line.properties.push_back({value.substr(0, colon), after + colon + 1});
+        return 1;
+    }
+    return 0;
+}
+
 // One option word of the command line: false, with line.error set, when it cannot be taken.
 static bool take_option(CommandLine& line, const std::string& word, char* argument)
 {
@@ -123,6 +171,12 @@ static bool take_option(CommandLine& line, const std::string& word, char* argume
         {"--layout", takes_sprite_layout},
         {"--unit", takes_sprite_layout},
         {"--key", takes_sprite_layout},
+        {"--max-tiles", takes_level_extras},
+        {"--deps", takes_level_extras},
+        {"--layer", takes_level_extras},
+        {"--property", takes_level_extras},
+        {"--objects", takes_level_extras},
+        {"--object-field", takes_level_extras},
     };
     const unsigned accepted = line.command->options;
     for (const Named& v : valued)
@@ -133,6 +187,9 @@ static bool take_option(CommandLine& line, const std::string& word, char* argume
         }
     if (accepted & takes_sprite_layout)
         if (const int taken = take_sprite_option(line, word); taken != 0)
+            return taken > 0;
+    if (accepted & takes_level_extras)
+        if (const int taken = take_level_option(line, word, argument); taken != 0)
             return taken > 0;
     if (word.rfind("--plane1=", 0) == 0) {
         const std::string value = word.substr(9);
@@ -205,5 +262,7 @@ CommandLine parse_command_line(int argc, char** argv, std::span<const Command> c
         line.error = name + " needs --frame=WxH";
     else if (line.sprites.unit != 0 && !line.sprites.interlaced)
         line.error = "--unit goes with --layout=interlaced";
+    else if (!line.object_fields.empty() && line.objects == nullptr)
+        line.error = "--object-field goes with --objects=FILE";
     return line;
 }

@@ -22,14 +22,23 @@ enum Option : unsigned {
     takes_columns = 8,
     takes_sprite_layout = 16,  // --frame, --layout, --unit, --mask, --key
     takes_sheet_columns = 32,
+    takes_level_extras = 64,  // --max-tiles, --deps, and a Tiled map's --layer, --property, --objects
+};
+
+// A --property=NAME:FILE: the tile property whose byte map goes to the file.
+struct PropertyOutput {
+    std::string name;
+    const char* file;
 };
 
 struct CommandLine;
 
-// What a command made: its outputs' names and bytes, or the file and the reason it failed.
+// What a command made: its outputs' names and bytes, and the files it read that the command line
+// does not name (a Tiled map's tilesets and images); or the file and the reason it failed.
 struct Made {
     std::vector<std::pair<const char*, Bytes>> outputs;
-    const char* file = nullptr;
+    std::vector<std::string> read;
+    std::string file;  // empty when it was made
     std::string refusal;
 };
 
@@ -56,6 +65,12 @@ struct CommandLine {
     SpriteLayout sprites;
     unsigned sheet_columns = 0;  // 0: every frame in one row
     const char* tiles_from = nullptr;
+    std::size_t max_tiles = 0;  // 0: no more than entries name
+    const char* deps = nullptr;
+    const char* layer = nullptr;
+    std::vector<PropertyOutput> properties;
+    const char* objects = nullptr;
+    std::vector<std::string> object_fields;
     std::vector<const char*> files;
     std::string error;  // what is wrong with it, or empty
 };

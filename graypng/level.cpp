@@ -1,4 +1,4 @@
-// Cutting a PNG into a tile set and a map, 16 rows of pixels at a time.
+// Cutting a picture into a tile set and a map, 16 rows of pixels at a time.
 #include "level.hpp"
 
 #include <cstdint>
@@ -62,9 +62,13 @@ std::string entry_refusal(const LevelMaker& maker, bool has_first_tiles)
     const std::size_t count = tile_count(maker.set);
     const unsigned base = maker.options.base;
     const std::size_t most = maker.options.entry_size == 1 ? 255 : 65535;
+    const std::string has = has_first_tiles ? "the level and its first tiles come to " : "the level has ";
+    const std::size_t cap = maker.options.max_tiles;
+    if (cap != 0 && count > cap)
+        return has + (count > max_map_tiles ? "more than " + std::to_string(max_map_tiles) : std::to_string(count)) +
+               " distinct tiles, more than --max-tiles=" + std::to_string(cap);
     if (count <= max_map_tiles && maker.largest_entry <= most)
         return "";
-    const std::string has = has_first_tiles ? "the level and its first tiles come to " : "the level has ";
     if (count > max_map_tiles)
         return has + "more than " + std::to_string(max_map_tiles) + " distinct tiles, more than a map entry can name";
     std::string text = has + std::to_string(count) + " distinct tiles, so entries up to " +
@@ -77,7 +81,7 @@ std::string entry_refusal(const LevelMaker& maker, bool has_first_tiles)
 
 }  // namespace
 
-Level make_level(std::FILE* in, const Bytes& first_tiles, bool has_first_tiles, const LevelOptions& options)
+Level make_level(const ShadeRows& picture, const Bytes& first_tiles, bool has_first_tiles, const LevelOptions& options)
 {
     LevelMaker maker;
     maker.options = options;
@@ -108,7 +112,7 @@ Level make_level(std::FILE* in, const Bytes& first_tiles, bool has_first_tiles, 
         row_taken(held.strips, y, cut);
     };
     Level level;
-    level.refusal = decode_png_shade_rows(in, check_size, take_row);
+    level.refusal = picture(check_size, take_row);
     if (!level.refusal.empty())
         return level;
     picture_taken(held.strips, cut);

@@ -1,10 +1,12 @@
-// A level from a PNG of any size: its 16 x 16 tiles kept once each, in order of first appearance
-// and found by hashing, and the map of which tile stands at each place. A PNG is taken in 16 rows
-// at a time, so memory grows with its width and its distinct tiles, not its height; an
-// interlaced one is kept whole at 2 bits a pixel until its last pass (its height counts).
+// A level from a picture of any size (a PNG, or a Tiled map drawn): its 16 x 16 tiles kept once
+// each, in order of first appearance and found by hashing, and the map of which tile stands at
+// each place. The picture is taken in 16 rows at a time, so memory grows with its width and its
+// distinct tiles, not its height; an interlaced PNG is kept whole at 2 bits a pixel until its last
+// pass (its height counts).
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "shades.hpp"
@@ -13,7 +15,12 @@ struct LevelOptions {
     Plane1Holds plane1 = Plane1Holds::light;
     unsigned entry_size = 1;  // bytes a map entry: 1, or 2 (high byte first)
     unsigned base = 0;        // added to every tile index
+    std::size_t max_tiles = 0;  // the most the tile set may hold, first tiles too; 0: what entries name
 };
+
+// A picture given as rows of shades: check_size told its size, then take_row given its rows, as
+// decode_png_shade_rows gives a PNG's; the reason it cannot be had, or empty.
+using ShadeRows = std::function<std::string(const PngSizeCheck& check_size, const PngRowSink& take_row)>;
 
 struct Level {
     std::string refusal;  // empty when the level was made
@@ -21,7 +28,7 @@ struct Level {
     Bytes map;            // height / 16 rows of width / 16 entries
 };
 
-// Makes the level of the PNG read from in, starting from the tile records first_tiles (a whole
+// Makes the level of the picture, starting from the tile records first_tiles (a whole
 // number of them, kept in their order: several levels then share one tile set). has_first_tiles
 // says whether they came from a file, for the refusal's wording.
-Level make_level(std::FILE* in, const Bytes& first_tiles, bool has_first_tiles, const LevelOptions& options);
+Level make_level(const ShadeRows& picture, const Bytes& first_tiles, bool has_first_tiles, const LevelOptions& options);

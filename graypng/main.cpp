@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "sprites.hpp"
 #include "streams.hpp"
 #include "strips.hpp"
+#include "tiled.hpp"
+#include "tiled_level.hpp"
 #include "tiles.hpp"
 
 static Made run_import(const CommandLine& line);
@@ -37,9 +40,12 @@ static const Command commands[] = {
      max_big_sprite_file, "big sprite"},
     {"tiles", "INPUT OUTPUT.png", "tessor's or a level's tile set -> PNG, 15 tiles a row", input_and_output, 2, 0,
      run_show, read_tile_set, max_map_tile_file, "tile set"},
-    {"level", "[--map-entry=1|2] [--map-base=N] [--tiles-from=SET] INPUT.png TILES MAP",
-     "PNG of any size -> tile set and map, each distinct 16 x 16 tile once", "a PNG, a tile file and a map", 3,
-     takes_map_entry | takes_map_base | takes_tiles_from, run_level, nullptr, 0, nullptr},
+    {"level",
+     "[--map-entry=1|2] [--map-base=N] [--tiles-from=SET] [--max-tiles=N] [--deps=FILE] [--layer=NAME] "
+     "[--property=NAME:FILE]... [--objects=FILE [--object-field=NAME]...] INPUT TILES MAP",
+     "PNG or Tiled map (.tmx, .tmj) of any size -> tile set and map, each distinct 16 x 16 tile once",
+     "a PNG or Tiled map, a tile file and a map", 3,
+     takes_map_entry | takes_map_base | takes_tiles_from | takes_level_extras, run_level, nullptr, 0, nullptr},
     {"screen", "[--columns=N] [--map-entry=1|2] [--map-base=N] TILES MAP OUTPUT.png",
      "tile set and map -> PNG, the picture the map draws", "a tile file, a map and a PNG", 3,
      takes_columns | takes_map_entry | takes_map_base, run_screen, nullptr, 0, nullptr},
@@ -53,10 +59,10 @@ static const Command commands[] = {
      run_sheet, nullptr, 0, nullptr},
 };
 
-static Made refused(const char* file, std::string reason)
+static Made refused(std::string file, std::string reason)
 {
     Made made;
-    made.file = file;
+    made.file = std::move(file);
     made.refusal = std::move(reason);
     return made;
 }
@@ -127,6 +133,33 @@ static std::string read_tile_file(const char* path, Bytes& tiles)
     return tile_file_refusal(tiles.size());
 }
 
+// A make rule: the outputs depend on every file the run read, each of which is also a target of
+// no rule, so that make carries on when one of them is gone (as gcc -MP writes).
+static Bytes make_rule(const std::vector<const char*>& targets, const std::vector<std::string>& read)
+{
+    const auto escaped = [](const std::string& name) {
+        std::string text;
+        for (const char c : name) {
+            if (c == '$')
+                text += '$';
+            else if (c == ' ' || c == '#' || c == '\\')
+                text += '\\';
+            text += c;
+        }
+        return text;
+    };
+    std::string rule;
+    for (const char* target : targets)
+        rule += (rule.empty() ? "" : " ") + escaped(target);
+    rule += ":";
+    for (const std::string& file : read)
+        rule += " " + escaped(file);
+    rule += "\n";
+    for (const std::string& file : read)
+        rule += "\n" + escaped(file) + ":\n";
+    return Bytes(rule.begin(), rule.end());
+}
+
 static Made run_level(const CommandLine& line)
 {
     Bytes first_tiles;
@@ -135,17 +168,67 @@ static Made run_level(const CommandLine& line)
         if (!refusal.empty())
             return refused(line.tiles_from, refusal);
     }
-    std::FILE* in = open_file(line.files[0], "rb");
-    if (in == nullptr)
-        return refused(line.files[0], std::strerror(errno));
-    Level level = make_level(in, first_tiles, line.tiles_from != nullptr,
-                             LevelOptions{line.plane1, line.layout.entry_size, line.layout.base});
-    std::fclose(in);
-    if (!level.refusal.empty())
-        return refused(line.files[0], level.refusal);
+    const char* input = line.files[0];
+    const LevelOptions options{line.plane1, line.layout.entry_size, line.layout.base, line.max_tiles};
     Made made;
-    made.outputs.emplace_back(line.files[1], std::move(level.tiles));
-    made.outputs.emplace_back(line.files[2], std::move(level.map));
+    Level level;
+    if (is_tiled_map(input)) {
+        const TiledMap map = read_tiled_map(input);
+        if (!map.refusal.empty())
+            return refused(map.refused_file, map.refusal);
+        const PickedLayers drawn = pick_layers(map, line.layer, true);
+        if (!drawn.refusal.empty())
+            return refused(input, drawn.refusal);
+        level = make_level(
+            [&](const PngSizeCheck& check, const PngRowSink& take) {
+                return draw_tiled_rows(map, drawn.layers, check, take);
+            },
+            first_tiles, line.tiles_from != nullptr, options);
+        if (!level.refusal.empty())
+            return refused(input, level.refusal);
+        const PickedLayers marked = pick_layers(map, line.layer, false);
+        std::vector<std::pair<const char*, Bytes>> extras;
+        for (const PropertyOutput& p : line.properties) {
+            TiledBytes cells = property_map(map, marked.layers, p.name);
+            if (!cells.refusal.empty())
+                return refused(input, cells.refusal);
+            extras.emplace_back(p.file, std::move(cells.bytes));
+        }
+        if (line.objects != nullptr) {
+            TiledBytes records = object_records(map, line.object_fields);
+            if (!records.refusal.empty())
+                return refused(input, records.refusal);
+            extras.emplace_back(line.objects, std::move(records.bytes));
+        }
+        made.outputs.emplace_back(line.files[1], std::move(level.tiles));
+        made.outputs.emplace_back(line.files[2], std::move(level.map));
+        std::move(extras.begin(), extras.end(), std::back_inserter(made.outputs));
+        made.read.assign(map.files.begin() + 1, map.files.end());
+    } else {
+        if (line.layer != nullptr || !line.properties.empty() || line.objects != nullptr)
+            return refused(input, "--layer, --property and --objects read a Tiled map (.tmx, .tmj), not a PNG");
+        std::FILE* in = open_file(input, "rb");
+        if (in == nullptr)
+            return refused(input, std::strerror(errno));
+        level = make_level([&](const PngSizeCheck& check,
+                               const PngRowSink& take) { return decode_png_shade_rows(in, check, take); },
+                           first_tiles, line.tiles_from != nullptr, options);
+        std::fclose(in);
+        if (!level.refusal.empty())
+            return refused(input, level.refusal);
+        made.outputs.emplace_back(line.files[1], std::move(level.tiles));
+        made.outputs.emplace_back(line.files[2], std::move(level.map));
+    }
+    if (line.deps != nullptr) {
+        std::vector<const char*> targets;
+        for (const auto& output : made.outputs)
+            targets.push_back(output.first);
+        std::vector<std::string> read{input};
+        if (line.tiles_from != nullptr)
+            read.push_back(line.tiles_from);
+        read.insert(read.end(), made.read.begin(), made.read.end());
+        made.outputs.emplace_back(line.deps, make_rule(targets, read));
+    }
     return made;
 }
 
@@ -226,12 +309,15 @@ static Made run_sheet(const CommandLine& line)
 static const char* clash(const CommandLine& line, const Made& made, std::size_t k)
 {
     const char* output = made.outputs[k].first;
-    std::vector<const char*> inputs(line.files.begin(),
-                                    line.files.end() - static_cast<std::ptrdiff_t>(made.outputs.size()));
+    std::vector<std::string> inputs;
+    for (const char* file : line.files)
+        if (std::none_of(made.outputs.begin(), made.outputs.end(), [&](const auto& o) { return o.first == file; }))
+            inputs.push_back(file);
     if (line.tiles_from != nullptr)
         inputs.push_back(line.tiles_from);
-    for (const char* input : inputs)
-        if (overwrites_input(input, output))
+    inputs.insert(inputs.end(), made.read.begin(), made.read.end());
+    for (const std::string& input : inputs)
+        if (overwrites_input(input.c_str(), output))
             return "is the input file, which graypng never changes";
     for (std::size_t j = 0; j < k; j++)
         if (names_one_file(made.outputs[j].first, output))
@@ -254,8 +340,8 @@ int main(int argc, char** argv)
     }
 
     const Made made = line.command->make(line);
-    if (made.file != nullptr)
-        return report_failure(made.file, made.refusal);
+    if (!made.file.empty())
+        return report_failure(made.file.c_str(), made.refusal);
     for (std::size_t k = 0; k < made.outputs.size(); k++)
         if (const char* reason = clash(line, made, k))
             return report_failure(made.outputs[k].first, reason);

@@ -1,0 +1,125 @@
+// A Tiled map's picture, property map and objects, as a level's files take them.
+#include "tiled_level.hpp"
+
+#include <cmath>
+
+namespace {
+
+std::string tile_name(const TiledTile& tile)
+{
+    return "tile " + std::to_string(tile.id) + " of tileset '" + tile.set->name + "'";
+}
+
+void put_word(Bytes& bytes, unsigned word)
+{
+    bytes.push_back(static_cast<unsigned char>(word >> 8));
+    bytes.push_back(static_cast<unsigned char>(word));
+}
+
+// Draws the cell's tile into the strip's 16 rows at pixel column left.
+void draw_cell(const TiledMap& map, std::uint32_t gid, unsigned char* strip, std::size_t stride, std::size_t left)
+{
+    const TiledTile tile = tiled_tile(map, gid);
+    if (tile.set == nullptr)
+        return;
+    const unsigned char* pixels = tile.set->pixels.data() + static_cast<std::size_t>(tile.id) * tiled_tile_pixels;
+    const bool h = gid & flipped_horizontally, v = gid & flipped_vertically, d = gid & flipped_diagonally;
+    for (unsigned oy = 0; oy < 16; oy++) {
+        unsigned char* out = strip + oy * stride + left;
+        const unsigned y = v ? 15 - oy : oy;
+        for (unsigned ox = 0; ox < 16; ox++) {
+            const unsigned x = h ? 15 - ox : ox;
+            const unsigned char pixel = d ? pixels[16 * x + y] : pixels[16 * y + x];
+            if (pixel != clear_pixel)
+                out[ox] = pixel;
+        }
+    }
+}
+
+}  // namespace
+
+PickedLayers pick_layers(const TiledMap& map, const char* name, bool only_visible)
+{
+    PickedLayers picked;
+    for (const TiledLayer& layer : map.layers)
+        if (name != nullptr ? layer.name == name : layer.visible || !only_visible)
+            picked.layers.push_back(&layer);
+    if (name != nullptr && picked.layers.empty())
+        picked.refusal = std::string("--layer=") + name + ": the map has no tile layer of that name";
+    return picked;
+}
+
+std::string draw_tiled_rows(const TiledMap& map, const TiledLayers& layers, const PngSizeCheck& check_size,
+                            const PngRowSink& take_row)
+{
+    if (std::string refusal = check_size(16 * map.width, 16 * map.height, false); !refusal.empty())
+        return refusal;
+    const std::size_t stride = 16 * static_cast<std::size_t>(map.width);
+    Bytes strip(16 * stride);
+    for (unsigned row = 0; row < map.height; row++) {
+        std::fill(strip.begin(), strip.end(), 0);
+        for (const TiledLayer* layer : layers)
+            for (unsigned column = 0; column < map.width; column++)
+                if (const std::uint32_t gid = layer->cells[static_cast<std::size_t>(row) * map.width + column])
+                    draw_cell(map, gid, strip.data(), stride, 16 * static_cast<std::size_t>(column));
+        for (unsigned r = 0; r < 16; r++)
+            take_row(16 * row + r, 0, 1, strip.data() + r * stride);
+    }
+    return "";
+}
+
+TiledBytes property_map(const TiledMap& map, const TiledLayers& layers, const std::string& name)
+{
+    TiledBytes made;
+    made.bytes.assign(static_cast<std::size_t>(map.width) * map.height, 0);
+    for (std::size_t k = 0; k < made.bytes.size(); k++)
+        for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
+            const TiledTile tile = tiled_tile(map, (*layer)->cells[k]);
+            const TiledProperty* p = tile.set == nullptr ? nullptr : find_property(tile.set->properties[tile.id], name);
+            if (p == nullptr)
+                continue;
+            long long value = 0;
+            if (!property_integer(p->value, value) || value < 0 || value > 255) {
+                made.refusal = "--property=" + name + ": " + tile_name(tile) + " has " + name + " '" + p->value +
+                               "', not a whole number from 0 to 255";
+                return made;
+            }
+            made.bytes[k] = static_cast<unsigned char>(value);
+            break;
+        }
+    return made;
+}
+
+TiledBytes object_records(const TiledMap& map, const std::vector<std::string>& fields)
+{
+    TiledBytes made;
+    for (const TiledObject& o : map.objects) {
+        const std::string object = "object " + std::to_string(o.id) + (o.name.empty() ? "" : " '" + o.name + "'");
+        const double numbers[] = {o.x, o.y, o.width, o.height};
+        for (const double n : numbers) {
+            const double whole = std::round(n);
+            if (!(whole >= 0 && whole <= 65535)) {
+                made.refusal = "--objects: " + object + " stands at " + std::to_string(std::lround(o.x)) + ", " +
+                               std::to_string(std::lround(o.y)) + " (" + std::to_string(std::lround(o.width)) + " x " +
+                               std::to_string(std::lround(o.height)) +
+                               "), past what 16-bit words hold (0 to 65535)";
+                return made;
+            }
+            put_word(made.bytes, static_cast<unsigned>(whole));
+        }
+        const TiledTile tile = o.gid != 0 ? tiled_tile(map, o.gid) : TiledTile{};
+        for (const std::string& field : fields) {
+            const TiledProperty* p = find_property(o.properties, field);
+            if (p == nullptr && tile.set != nullptr)
+                p = find_property(tile.set->properties[tile.id], field);
+            long long value = 0;
+            if (p != nullptr && (!property_integer(p->value, value) || value < -32768 || value > 65535)) {
+                made.refusal = "--object-field=" + field + ": " + object + " has " + field + " '" + p->value +
+                               "', not a whole number from -32768 to 65535";
+                return made;
+            }
+            put_word(made.bytes, static_cast<unsigned>(value) & 0xFFFF);
+        }
+    }
+    return made;
+}
