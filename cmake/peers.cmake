@@ -1,6 +1,6 @@
 # The real programs and libraries the tests (and the bench) hold the kit's output against, each
 # looked up once: the 68000 binutils and C compiler, the host's C and C++ compilers, make, strace,
-# ImageMagick and pngcheck, the emulated 68000 (unicorn) and the link software's file library.
+# ImageMagick and pngcheck, Tiled's renderer and editor, the emulated 68000 (unicorn) and the link software's file library.
 find_program(M68K_AS m68k-linux-gnu-as)
 find_program(M68K_OBJCOPY m68k-linux-gnu-objcopy)
 find_program(M68K_NM m68k-linux-gnu-nm)
@@ -15,6 +15,8 @@ find_program(STRACE strace)
 # ImageMagick by its full name, so that no other "convert" is taken.
 find_program(IMAGEMAGICK convert-im6.q16)
 find_program(PNGCHECK pngcheck)
+find_program(TMXRASTERIZER tmxrasterizer)
+find_program(TILED_EDITOR tiled)
 find_package(PkgConfig)
 if(PkgConfig_FOUND)
   pkg_check_modules(UNICORN IMPORTED_TARGET unicorn)

@@ -112,8 +112,8 @@ static int take_level_option(CommandLine& line, const std::string& word, char* a
     if (name == "--max-tiles") {
         const long most = whole_number(value, 1, static_cast<long>(max_map_tiles));
         if (most < 0) {
-            line.error = "--max-tiles is " + whole_number_rule(1, static_cast<long>(max_map_tiles)) + ", not '" +
-                         value + "'";
+            line.error =
+                "--max-tiles is " + whole_number_rule(1, static_cast<long>(max_map_tiles)) + ", not '" + value + "'";
             return -1;
         }
         line.max_tiles = static_cast<std::size_t>(most);

@@ -13,8 +13,8 @@
 
 struct LevelOptions {
     Plane1Holds plane1 = Plane1Holds::light;
-    unsigned entry_size = 1;  // bytes a map entry: 1, or 2 (high byte first)
-    unsigned base = 0;        // added to every tile index
+    unsigned entry_size = 1;    // bytes a map entry: 1, or 2 (high byte first)
+    unsigned base = 0;          // added to every tile index
     std::size_t max_tiles = 0;  // the most the tile set may hold, first tiles too; 0: what entries name
 };
 

@@ -179,11 +179,9 @@ static Made run_level(const CommandLine& line)
         const PickedLayers drawn = pick_layers(map, line.layer, true);
         if (!drawn.refusal.empty())
             return refused(input, drawn.refusal);
-        level = make_level(
-            [&](const PngSizeCheck& check, const PngRowSink& take) {
-                return draw_tiled_rows(map, drawn.layers, check, take);
-            },
-            first_tiles, line.tiles_from != nullptr, options);
+        level = make_level([&](const PngSizeCheck& check,
+                               const PngRowSink& take) { return draw_tiled_rows(map, drawn.layers, check, take); },
+                           first_tiles, line.tiles_from != nullptr, options);
         if (!level.refusal.empty())
             return refused(input, level.refusal);
         const PickedLayers marked = pick_layers(map, line.layer, false);
@@ -210,9 +208,9 @@ static Made run_level(const CommandLine& line)
         std::FILE* in = open_file(input, "rb");
         if (in == nullptr)
             return refused(input, std::strerror(errno));
-        level = make_level([&](const PngSizeCheck& check,
-                               const PngRowSink& take) { return decode_png_shade_rows(in, check, take); },
-                           first_tiles, line.tiles_from != nullptr, options);
+        level = make_level(
+            [&](const PngSizeCheck& check, const PngRowSink& take) { return decode_png_shade_rows(in, check, take); },
+            first_tiles, line.tiles_from != nullptr, options);
         std::fclose(in);
         if (!level.refusal.empty())
             return refused(input, level.refusal);

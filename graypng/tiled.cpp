@@ -109,8 +109,9 @@ bool read_image(Reader& reader, const std::string& path, long trans, ShadeImage&
         for (unsigned x = x0; x < image.width; x += dx) {
             const unsigned char* p = rgba + 4 * x;
             const long colour = static_cast<long>(p[0]) << 16 | p[1] << 8 | p[2];
-            row[x] = under_half_opaque(p[3]) || colour == trans ? clear_pixel
-                                                                 : static_cast<unsigned char>(shade_of(p[0], p[1], p[2], 255));
+            row[x] = under_half_opaque(p[3]) || colour == trans
+                         ? clear_pixel
+                         : static_cast<unsigned char>(shade_of(p[0], p[1], p[2], 255));
         }
     };
     const std::string refusal = decode_png_rows(in, check, take);
@@ -148,16 +149,18 @@ bool make_tileset(Reader& reader, const TilesetText& text, const std::string& fi
             return false;
         const long step = 16 + text.spacing;
         const long columns =
-            text.columns > 0 ? text.columns : std::max(1L, (static_cast<long>(image.width) - 2 * text.margin + text.spacing) / step);
+            text.columns > 0 ? text.columns
+                             : std::max(1L, (static_cast<long>(image.width) - 2 * text.margin + text.spacing) / step);
         const long rows = (text.tile_count + columns - 1) / columns;
         const long width = 2 * text.margin + columns * step - text.spacing;
         const long height = 2 * text.margin + rows * step - text.spacing;
         if (image.width < width - text.margin || image.height < height - text.margin)
-            return reader.refuse(beside(file, text.image),
-                                 where + "the image is " + std::to_string(image.width) + " x " +
-                                     std::to_string(image.height) + " pixels, smaller than its " +
-                                     std::to_string(text.tile_count) + " tiles need: " + std::to_string(width - text.margin) +
-                                     " x " + std::to_string(height - text.margin));
+            return reader.refuse(beside(file, text.image), where + "the image is " + std::to_string(image.width) +
+                                                               " x " + std::to_string(image.height) +
+                                                               " pixels, smaller than its " +
+                                                               std::to_string(text.tile_count) +
+                                                               " tiles need: " + std::to_string(width - text.margin) +
+                                                               " x " + std::to_string(height - text.margin));
         set.count = static_cast<std::uint32_t>(text.tile_count);
         set.held.assign(set.count, true);
         set.pixels.assign(static_cast<std::size_t>(set.count) * tiled_tile_pixels, clear_pixel);
@@ -319,7 +322,8 @@ std::string decode_cells(const CellsText& cells, std::size_t count, std::vector<
                 break;
             char* end = nullptr;
             errno = 0;
-            const unsigned long long value = std::isdigit(static_cast<unsigned char>(*p)) ? std::strtoull(p, &end, 10) : 0;
+            const unsigned long long value =
+                std::isdigit(static_cast<unsigned char>(*p)) ? std::strtoull(p, &end, 10) : 0;
             if (end == nullptr || errno != 0 || value > 0xFFFFFFFFu)
                 return "the CSV data has '" + std::string(p, std::min<std::size_t>(std::strlen(p), 12)) +
                        "' where a GID (0 to 4294967295) belongs";
@@ -396,10 +400,11 @@ std::string unshowable(const LayerText& layer)
     return "";
 }
 
-bool decode_chunk(Walk& walk, const std::string& where, long x, long y, long width, long height,
-                  const CellsText& cells, DecodedLayer& layer)
+bool decode_chunk(Walk& walk, const std::string& where, long x, long y, long width, long height, const CellsText& cells,
+                  DecodedLayer& layer)
 {
-    if (width <= 0 || height <= 0 || width > static_cast<long>(max_map_cells) || height > static_cast<long>(max_map_cells))
+    if (width <= 0 || height <= 0 || width > static_cast<long>(max_map_cells) ||
+        height > static_cast<long>(max_map_cells))
         return walk.reader.refuse(walk.file, where + "a chunk of " + std::to_string(width) + " x " +
                                                  std::to_string(height) + " cells; a level has 1 to " +
                                                  std::to_string(max_map_cells) + " a side");
@@ -418,13 +423,15 @@ bool decode_chunk(Walk& walk, const std::string& where, long x, long y, long wid
 bool walk_layers(Walk& walk, const std::vector<LayerText>& layers, bool visible, const std::string& group)
 {
     for (const LayerText& layer : layers) {
-        const std::string where = group + quoted(layer.kind == LayerText::Kind::group ? "group" : "layer", layer.name) + ": ";
+        const std::string where =
+            group + quoted(layer.kind == LayerText::Kind::group ? "group" : "layer", layer.name) + ": ";
         const bool shown = visible && layer.visible;
         if (shown && layer.kind != LayerText::Kind::objects)
             if (const std::string reason = unshowable(layer); !reason.empty())
                 return walk.reader.refuse(walk.file, where + reason + ", which the calculator cannot show");
         if (layer.kind == LayerText::Kind::image && shown)
-            return walk.reader.refuse(walk.file, where + "a visible image layer; a level is drawn from tile layers only");
+            return walk.reader.refuse(walk.file,
+                                      where + "a visible image layer; a level is drawn from tile layers only");
         if (layer.kind == LayerText::Kind::objects)
             walk.objects.insert(walk.objects.end(), layer.objects.begin(), layer.objects.end());
         if (layer.kind == LayerText::Kind::group && !walk_layers(walk, layer.layers, shown, where))
@@ -576,7 +583,8 @@ TiledMap read_tiled_map(const char* path)
         return map;
     const Bounds b = grid_bounds(text, walk.layers);
     const long width = b.right - b.left, height = b.bottom - b.top;
-    if (width <= 0 || height <= 0 || width > static_cast<long>(max_map_cells) || height > static_cast<long>(max_map_cells)) {
+    if (width <= 0 || height <= 0 || width > static_cast<long>(max_map_cells) ||
+        height > static_cast<long>(max_map_cells)) {
         reader.refuse(path, width <= 0 ? "the infinite map's tile layers hold no tile"
                                        : "the tile layers' chunks span " + std::to_string(width) + " x " +
                                              std::to_string(height) + " tiles; a level is at most " +
@@ -586,7 +594,8 @@ TiledMap read_tiled_map(const char* path)
     map.width = static_cast<unsigned>(width);
     map.height = static_cast<unsigned>(height);
     for (DecodedLayer& decoded : walk.layers) {
-        TiledLayer layer{decoded.name, decoded.visible, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0)};
+        TiledLayer layer{decoded.name, decoded.visible,
+                         std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0)};
         for (const DecodedLayer::Chunk& c : decoded.chunks)
             for (long r = 0; r < c.height; r++)
                 for (long col = 0; col < c.width; col++) {

@@ -130,10 +130,9 @@ struct Reader {
     LayerText layer(const Json& node, const std::string& parent)
     {
         LayerText l;
-        const std::string where = parent + "layer '" + (node.contains("name") && node["name"].is_string()
-                                                            ? node["name"].get<std::string>()
-                                                            : std::string()) +
-                                  "'";
+        const std::string where =
+            parent + "layer '" +
+            (node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : std::string()) + "'";
         const std::string kind = text(node, "type", where);
         l.kind = kind == "tilelayer"     ? LayerText::Kind::tiles
                  : kind == "objectgroup" ? LayerText::Kind::objects
@@ -165,9 +164,14 @@ struct Reader {
             for (const Json& o : array(node, "objects", where)) {
                 if (!is_object(o, where + ", an object"))
                     continue;
-                ObjectText object{whole(o, "id", 0, where), text(o, "name", where), number(o, "x", 0, where),
-                                  number(o, "y", 0, where), number(o, "width", 0, where),
-                                  number(o, "height", 0, where), 0, properties(o, where)};
+                ObjectText object{whole(o, "id", 0, where),
+                                  text(o, "name", where),
+                                  number(o, "x", 0, where),
+                                  number(o, "y", 0, where),
+                                  number(o, "width", 0, where),
+                                  number(o, "height", 0, where),
+                                  0,
+                                  properties(o, where)};
                 if (o.contains("gid"))
                     object.gid = gid(o["gid"], where + ", \"gid\"");
                 l.objects.push_back(std::move(object));
@@ -218,8 +222,8 @@ std::string parse(const Bytes& file, Json& document)
         const std::string what = e.what();
         // The parser's own words, after its "[json.exception.parse_error.101] parse error at ...: ".
         const std::size_t colon = what.find(": ", what.find("parse error"));
-        return "line " + std::to_string(1 + std::count(file.begin(), end, '\n')) + ": not valid JSON: " +
-               (colon == std::string::npos ? what : what.substr(colon + 2));
+        return "line " + std::to_string(1 + std::count(file.begin(), end, '\n')) +
+               ": not valid JSON: " + (colon == std::string::npos ? what : what.substr(colon + 2));
     }
     if (!document.is_object())
         return "not a JSON object";
@@ -247,8 +251,8 @@ std::string parse_tmj(const Bytes& file, MapText& map)
         if (!reader.is_object(node, "a tileset"))
             continue;
         const std::string source = reader.text(node, "source", "a tileset");
-        TilesetText t = source.empty() ? reader.tileset(node, "tileset '" + reader.text(node, "name", "") + "'")
-                                       : TilesetText{};
+        TilesetText t =
+            source.empty() ? reader.tileset(node, "tileset '" + reader.text(node, "name", "") + "'") : TilesetText{};
         if (node.contains("firstgid"))
             t.firstgid = reader.gid(node["firstgid"], "a tileset's \"firstgid\"");
         t.source = source;

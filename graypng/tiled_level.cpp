@@ -101,8 +101,7 @@ TiledBytes object_records(const TiledMap& map, const std::vector<std::string>& f
             if (!(whole >= 0 && whole <= 65535)) {
                 made.refusal = "--objects: " + object + " stands at " + std::to_string(std::lround(o.x)) + ", " +
                                std::to_string(std::lround(o.y)) + " (" + std::to_string(std::lround(o.width)) + " x " +
-                               std::to_string(std::lround(o.height)) +
-                               "), past what 16-bit words hold (0 to 65535)";
+                               std::to_string(std::lround(o.height)) + "), past what 16-bit words hold (0 to 65535)";
                 return made;
             }
             put_word(made.bytes, static_cast<unsigned>(whole));

@@ -108,7 +108,8 @@ struct Reader {
             const pugi::xml_node data = node.child("data");
             if (data.child("chunk"))
                 for (const pugi::xml_node c : data.children("chunk"))
-                    l.chunks.push_back({whole(c, "x"), whole(c, "y"), whole(c, "width"), whole(c, "height"), cells(data, c)});
+                    l.chunks.push_back(
+                        {whole(c, "x"), whole(c, "y"), whole(c, "width"), whole(c, "height"), cells(data, c)});
             else
                 l.cells = cells(data, data);
         } else if (l.kind == LayerText::Kind::objects) {
@@ -158,8 +159,8 @@ std::string parse(const Bytes& file, pugi::xml_document& document, Reader& reade
     const pugi::xml_parse_result result =
         document.load_buffer(file.data(), file.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result)
-        return "line " + std::to_string(reader.line_at(result.offset)) + ": not well-formed XML: " +
-               result.description();
+        return "line " + std::to_string(reader.line_at(result.offset)) +
+               ": not well-formed XML: " + result.description();
     return "";
 }
 

@@ -1,0 +1,467 @@
+// graypng level on Tiled maps end to end, held against Tiled itself: tmxrasterizer draws each
+// fixture, and graypng screen of the level made from it must be that picture over white, pixel for
+// pixel; Tiled's own export makes the JSON twin of a map, whose level must be the TMX's byte for
+// byte. Every fixture is a few lines of TMX written here, its tileset pictures made by ImageMagick.
+#include "kit_test.hpp"
+#include "test_pictures.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+bool have_tiled()
+{
+    return have_peers() && std::string(TMXRASTERIZER) != "" && std::string(TILED_EDITOR) != "";
+}
+
+#define NEEDS_TILED()                                                                                                  \
+    if (!have_tiled())                                                                                                 \
+    GTEST_SKIP() << "needs tmxrasterizer and tiled (Debian's tiled), ImageMagick and pngcheck"
+
+std::string read_file_text(const std::string& path)
+{
+    const Bytes bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+const RunOptions offscreen = with_env({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=/tmp"});
+
+// An RGBA picture, written as a PNG through ImageMagick.
+struct Rgba {
+    unsigned width, height;
+    Bytes pixels;  // 4 bytes a pixel
+};
+
+void put(Rgba& image, unsigned x, unsigned y, std::initializer_list<unsigned char> rgba)
+{
+    std::copy(rgba.begin(), rgba.end(), image.pixels.begin() + 4 * (static_cast<std::size_t>(y) * image.width + x));
+}
+
+void write_rgba_png(const std::string& png, const Rgba& image)
+{
+    const std::string head = "P7\nWIDTH " + std::to_string(image.width) + "\nHEIGHT " + std::to_string(image.height) +
+                             "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    Bytes file(head.begin(), head.end());
+    file.insert(file.end(), image.pixels.begin(), image.pixels.end());
+    write_file(png + ".pam", file);
+    magick({png + ".pam", "PNG32:" + png});
+}
+
+// A tile of shades 0 to 3, with 4 for a clear pixel: drawn as what shows it (transparent, or the
+// tileset's transparent colour magenta).
+using Tile = Bytes;
+
+Tile random_tile(std::uint32_t seed, bool with_clear)
+{
+    Tile tile = random_picture(16, 16, seed).shades;
+    if (with_clear)
+        for (std::size_t k = 0; k < tile.size(); k += 3)
+            tile[k] = 4;
+    return tile;
+}
+
+// A tileset's picture: the tiles in rows of columns, margin pixels around and spacing between
+// them (black there); a clear pixel transparent, or magenta with magenta_clear.
+void write_tileset_png(const std::string& png, const std::vector<Tile>& tiles, unsigned columns, unsigned margin = 0,
+                       unsigned spacing = 0, bool magenta_clear = false)
+{
+    const unsigned rows = static_cast<unsigned>((tiles.size() + columns - 1) / columns);
+    Rgba image{2 * margin + columns * (16 + spacing) - spacing, 2 * margin + rows * (16 + spacing) - spacing, {}};
+    image.pixels.assign(4 * static_cast<std::size_t>(image.width) * image.height, 0);
+    for (std::size_t k = 0; k < image.pixels.size(); k += 4)
+        image.pixels[k + 3] = 255;
+    for (std::size_t t = 0; t < tiles.size(); t++)
+        for (unsigned y = 0; y < 16; y++)
+            for (unsigned x = 0; x < 16; x++) {
+                const unsigned char s = tiles[t][16 * y + x];
+                const unsigned px = margin + static_cast<unsigned>(t % columns) * (16 + spacing) + x;
+                const unsigned py = margin + static_cast<unsigned>(t / columns) * (16 + spacing) + y;
+                if (s == 4 && magenta_clear)
+                    put(image, px, py, {255, 0, 255, 255});
+                else if (s == 4)
+                    put(image, px, py, {40, 200, 90, 0});
+                else
+                    put(image, px, py, {level(s), level(s), level(s), 255});
+            }
+    write_rgba_png(png, image);
+}
+
+std::string tmx_map(unsigned width, unsigned height, const std::string& inside, bool infinite = false)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<map version=\"1.8\" tiledversion=\"1.8.2\" orientation=\"orthogonal\" renderorder=\"right-down\" width=\"" +
+           std::to_string(width) + "\" height=\"" + std::to_string(height) +
+           "\" tilewidth=\"16\" tileheight=\"16\" infinite=\"" + (infinite ? "1" : "0") +
+           "\" nextlayerid=\"9\" nextobjectid=\"9\">\n" + inside + "</map>\n";
+}
+
+std::string embedded_tileset(unsigned firstgid, const std::string& name, const std::string& png, unsigned count,
+                             unsigned columns, const std::string& more = "")
+{
+    return " <tileset firstgid=\"" + std::to_string(firstgid) + "\" name=\"" + name +
+           "\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"" + std::to_string(count) + "\" columns=\"" +
+           std::to_string(columns) + "\">\n  <image source=\"" + png + "\"" + more + "/>\n </tileset>\n";
+}
+
+std::string csv(const std::vector<std::uint32_t>& gids)
+{
+    std::string text;
+    for (const std::uint32_t g : gids)
+        text += (text.empty() ? "" : ",") + std::to_string(g);
+    return text;
+}
+
+std::string tile_layer(const std::string& name, unsigned width, unsigned height, const std::vector<std::uint32_t>& gids,
+                       const std::string& attributes = "")
+{
+    return " <layer id=\"1\" name=\"" + name + "\" width=\"" + std::to_string(width) + "\" height=\"" +
+           std::to_string(height) + "\"" + attributes + ">\n  <data encoding=\"csv\">\n" + csv(gids) +
+           "\n</data>\n </layer>\n";
+}
+
+// Tiled's picture of the map over white, as gray levels, and graypng's of the level it makes.
+Bytes tiled_picture(const TempDir& dir, const std::string& map, unsigned& width, unsigned& height)
+{
+    const RunResult r = run_native(TMXRASTERIZER, {"--no-smoothing", dir / map, dir / "tiled.png"}, offscreen);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const RunResult size = run_native(IMAGEMAGICK, {dir / "tiled.png", "-format", "%w %h", "info:"});
+    EXPECT_EQ(std::sscanf(size.out.c_str(), "%u %u", &width, &height), 2) << size.out;
+    magick({dir / "tiled.png", "-background", "white", "-flatten", dir / "tiled-flat.png"});
+    return levels_of(dir / "tiled-flat.png");
+}
+
+Bytes graypng_picture(const TempDir& dir, const std::string& map, unsigned columns,
+                      const std::vector<std::string>& options = {})
+{
+    std::vector<std::string> args{"level", "--map-entry=2"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {dir / map, dir / "out.til", dir / "out.map"});
+    RunResult r = run(graypng(), args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    r = run(graypng(), {"screen", "--map-entry=2", "--columns=" + std::to_string(columns), dir / "out.til",
+                        dir / "out.map", dir / "screen.png"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return levels_of(dir / "screen.png");
+}
+
+// The fixture drawn alike by Tiled and by graypng; the picture must show more than one shade, so
+// that a blank drawing on both sides cannot pass.
+void expect_drawn_as_tiled(const TempDir& dir, const std::string& map, unsigned columns, unsigned rows)
+{
+    unsigned width = 0, height = 0;
+    const Bytes tiled = tiled_picture(dir, map, width, height);
+    ASSERT_EQ(width, 16 * columns);
+    ASSERT_EQ(height, 16 * rows);
+    ASSERT_GT(std::set<unsigned char>(tiled.begin(), tiled.end()).size(), 1u) << "Tiled drew one shade";
+    const Bytes ours = graypng_picture(dir, map, columns);
+    ASSERT_EQ(ours.size(), tiled.size());
+    std::size_t differ = 0, first = 0;
+    for (std::size_t k = 0; k < ours.size(); k++)
+        if (ours[k] != tiled[k] && differ++ == 0)
+            first = k;
+    EXPECT_EQ(differ, 0u) << "first at x " << first % width << ", y " << first / width;
+}
+
+TEST(GraypngTiled, EveryFlipAsTiledDrawsIt)
+{
+    NEEDS_TILED();
+    TempDir dir;
+    write_tileset_png(dir / "set.png", {random_tile(1, false), random_tile(2, true)}, 2);
+    std::vector<std::uint32_t> gids;
+    for (std::uint32_t tile = 1; tile <= 2; tile++)
+        for (std::uint32_t flags = 0; flags < 8; flags++)
+            gids.push_back(tile | flags << 29);
+    // Under the clear pixels of the second row's tile, the first row's tile again.
+    std::vector<std::uint32_t> under(8, 1);
+    under.insert(under.end(), 8, 1);
+    write_file(dir / "m.tmx", tmx_map(8, 2,
+                                      embedded_tileset(1, "set", "set.png", 2, 2) +
+                                          tile_layer("under", 8, 2, under) + tile_layer("flips", 8, 2, gids)));
+    expect_drawn_as_tiled(dir, "m.tmx", 8, 2);
+}
+
+TEST(GraypngTiled, TwoTilesetsHiddenLayersAndGroupsAsTiledDrawsThem)
+{
+    NEEDS_TILED();
+    TempDir dir;
+    std::vector<Tile> first, second;
+    for (std::uint32_t k = 0; k < 5; k++)
+        first.push_back(random_tile(10 + k, false));
+    for (std::uint32_t k = 0; k < 3; k++)
+        second.push_back(random_tile(20 + k, true));
+    std::filesystem::create_directory(dir / "art");
+    write_tileset_png(dir / "art/ground.png", first, 3, 2, 1);
+    write_tileset_png(dir / "things.png", second, 3, 0, 0, true);
+    // The external tileset's image is found beside the tileset, not the map.
+    write_file(dir / "art/ground.tsx",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<tileset version=\"1.8\" name=\"ground\" tilewidth=\"16\" tileheight=\"16\" spacing=\"1\" "
+               "margin=\"2\" tilecount=\"5\" columns=\"3\">\n <image source=\"ground.png\" width=\"53\" height=\"37\"/>\n"
+               "</tileset>\n");
+    const std::vector<std::uint32_t> ground{1, 2, 3, 4, 5, 1, 5, 4, 3, 2, 1, 2};
+    const std::vector<std::uint32_t> things{0, 6, 0, 7, 8, 0, 0x80000008, 0, 0x20000007, 0, 6, 0};
+    const std::vector<std::uint32_t> hidden(12, 5);
+    write_file(dir / "m.tmx", tmx_map(6, 2,
+                                      " <tileset firstgid=\"1\" source=\"art/ground.tsx\"/>\n" +
+                                          embedded_tileset(6, "things", "things.png", 3, 3, " trans=\"ff00ff\"") +
+                                          tile_layer("ground", 6, 2, ground) +
+                                          tile_layer("hidden", 6, 2, hidden, " visible=\"0\"") +
+                                          " <group name=\"front\">\n" + tile_layer("things", 6, 2, things) +
+                                          " </group>\n <group name=\"off\" visible=\"0\">\n" +
+                                          tile_layer("inside", 6, 2, hidden) + " </group>\n"));
+    expect_drawn_as_tiled(dir, "m.tmx", 6, 2);
+}
+
+TEST(GraypngTiled, InfiniteMapAsTiledDrawsIt)
+{
+    NEEDS_TILED();
+    TempDir dir;
+    write_tileset_png(dir / "set.png", {random_tile(30, false), random_tile(31, false)}, 2);
+    // Two chunks of 16 x 16 cells with a tile in each, one left of and above the origin; an empty
+    // chunk far off, which must not widen the picture.
+    std::vector<std::uint32_t> a(256, 0), b(256, 0), empty(256, 0);
+    a[255] = 1;
+    a[17 * 3] = 2;
+    b[0] = 0x40000001;
+    b[16 * 5 + 9] = 2;
+    const auto chunk = [](int x, int y, const std::vector<std::uint32_t>& gids) {
+        return "   <chunk x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
+               "\" width=\"16\" height=\"16\">\n" + csv(gids) + "\n   </chunk>\n";
+    };
+    write_file(dir / "m.tmx", tmx_map(30, 20,
+                                      embedded_tileset(1, "set", "set.png", 2, 2) +
+                                          " <layer id=\"1\" name=\"g\" width=\"30\" height=\"20\">\n  <data "
+                                          "encoding=\"csv\">\n" +
+                                          chunk(-16, -16, a) + chunk(0, 0, b) + chunk(64, 64, empty) +
+                                          "  </data>\n </layer>\n",
+                                      true));
+    expect_drawn_as_tiled(dir, "m.tmx", 32, 32);
+}
+
+std::string base64(const Bytes& bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t k = 0; k < bytes.size(); k += 3) {
+        const unsigned n = static_cast<unsigned>(bytes[k]) << 16 | (k + 1 < bytes.size() ? bytes[k + 1] << 8 : 0) |
+                           (k + 2 < bytes.size() ? bytes[k + 2] : 0);
+        text += digits[n >> 18];
+        text += digits[n >> 12 & 63];
+        text += k + 1 < bytes.size() ? digits[n >> 6 & 63] : '=';
+        text += k + 2 < bytes.size() ? digits[n & 63] : '=';
+    }
+    return text;
+}
+
+Bytes little_endian(const std::vector<std::uint32_t>& gids)
+{
+    Bytes bytes;
+    for (const std::uint32_t g : gids)
+        bytes.insert(bytes.end(), {static_cast<unsigned char>(g), static_cast<unsigned char>(g >> 8),
+                                   static_cast<unsigned char>(g >> 16), static_cast<unsigned char>(g >> 24)});
+    return bytes;
+}
+
+Bytes deflated(const Bytes& bytes, bool gzip)
+{
+    z_stream s{};
+    EXPECT_EQ(deflateInit2(&s, 9, Z_DEFLATED, gzip ? 16 + 15 : 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    Bytes out(deflateBound(&s, static_cast<uLong>(bytes.size())) + 32);
+    s.next_in = const_cast<unsigned char*>(bytes.data());
+    s.avail_in = static_cast<uInt>(bytes.size());
+    s.next_out = out.data();
+    s.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+    out.resize(s.total_out);
+    deflateEnd(&s);
+    return out;
+}
+
+Bytes zstd_packed(const Bytes& bytes)
+{
+    Bytes out(ZSTD_compressBound(bytes.size()));
+    out.resize(ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), 3));
+    return out;
+}
+
+// The layer's data in each encoding Tiled writes: the <data> element.
+struct Encoding {
+    const char* what;
+    std::string (*data)(const std::vector<std::uint32_t>& gids);
+};
+const Encoding encodings[] = {
+    {"csv", [](const std::vector<std::uint32_t>& g) { return "<data encoding=\"csv\">" + csv(g) + "</data>"; }},
+    {"base64",
+     [](const std::vector<std::uint32_t>& g) {
+         return "<data encoding=\"base64\">\n   " + base64(little_endian(g)) + "\n  </data>";
+     }},
+    {"base64 zlib",
+     [](const std::vector<std::uint32_t>& g) {
+         return "<data encoding=\"base64\" compression=\"zlib\">" + base64(deflated(little_endian(g), false)) +
+                "</data>";
+     }},
+    {"base64 gzip",
+     [](const std::vector<std::uint32_t>& g) {
+         return "<data encoding=\"base64\" compression=\"gzip\">" + base64(deflated(little_endian(g), true)) +
+                "</data>";
+     }},
+    {"base64 zstd",
+     [](const std::vector<std::uint32_t>& g) {
+         return "<data encoding=\"base64\" compression=\"zstd\">" + base64(zstd_packed(little_endian(g))) + "</data>";
+     }},
+    {"XML tiles",
+     [](const std::vector<std::uint32_t>& g) {
+         std::string text = "<data>\n";
+         for (const std::uint32_t gid : g)
+             text += gid == 0 ? "   <tile/>\n" : "   <tile gid=\"" + std::to_string(gid) + "\"/>\n";
+         return text + "  </data>";
+     }},
+};
+
+std::vector<std::uint32_t> random_gids(std::size_t count, std::uint32_t tiles, std::uint32_t seed)
+{
+    std::mt19937 generator(seed);
+    std::vector<std::uint32_t> gids(count);
+    for (auto& g : gids)
+        g = static_cast<std::uint32_t>(generator() % (tiles + 1)) | static_cast<std::uint32_t>(generator() % 8) << 29;
+    return gids;
+}
+
+TEST(GraypngTiled, EveryEncodingGivesTheSameLevelAsTiledDrawsIt)
+{
+    NEEDS_TILED();
+    TempDir dir;
+    std::vector<Tile> tiles;
+    for (std::uint32_t k = 0; k < 6; k++)
+        tiles.push_back(random_tile(40 + k, k % 2 == 1));
+    write_tileset_png(dir / "set.png", tiles, 6);
+    const std::vector<std::uint32_t> back = random_gids(7 * 3, 6, 1), front = random_gids(7 * 3, 6, 2);
+    Bytes first_tiles, first_map;
+    for (const Encoding& e : encodings) {
+        SCOPED_TRACE(e.what);
+        const auto layer = [&](const char* name, const std::vector<std::uint32_t>& gids) {
+            return std::string(" <layer id=\"1\" name=\"") + name + "\" width=\"7\" height=\"3\">\n  " + e.data(gids) +
+                   "\n </layer>\n";
+        };
+        write_file(dir / "m.tmx",
+                   tmx_map(7, 3, embedded_tileset(1, "set", "set.png", 6, 6) + layer("back", back) + layer("front", front)));
+        expect_drawn_as_tiled(dir, "m.tmx", 7, 3);
+        if (first_tiles.empty()) {
+            first_tiles = read_file(dir / "out.til");
+            first_map = read_file(dir / "out.map");
+        }
+        EXPECT_EQ(read_file(dir / "out.til"), first_tiles);
+        EXPECT_EQ(read_file(dir / "out.map"), first_map);
+    }
+}
+
+// The map that the property, object and JSON tests share: a ground layer, a hidden collision
+// layer, coins and a door as objects.
+void write_world(const TempDir& dir)
+{
+    write_tileset_png(dir / "set.png", {random_tile(50, false), random_tile(51, false), random_tile(52, true)}, 3);
+    write_file(dir / "set.tsx",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<tileset version=\"1.8\" name=\"set\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"3\" columns=\"3\">\n"
+               " <image source=\"set.png\" width=\"48\" height=\"16\"/>\n"
+               " <tile id=\"1\">\n  <properties>\n   <property name=\"solid\" type=\"int\" value=\"1\"/>\n"
+               "   <property name=\"value\" type=\"int\" value=\"5\"/>\n  </properties>\n </tile>\n"
+               " <tile id=\"2\">\n  <properties>\n   <property name=\"solid\" type=\"int\" value=\"2\"/>\n"
+               "   <property name=\"damage\" type=\"bool\" value=\"true\"/>\n  </properties>\n </tile>\n"
+               "</tileset>\n");
+    write_file(dir / "world.tmx",
+               tmx_map(4, 2,
+                       " <tileset firstgid=\"1\" source=\"set.tsx\"/>\n" +
+                           tile_layer("ground", 4, 2, {1, 2, 0x80000002, 1, 3, 1, 1, 0x40000003}) +
+                           tile_layer("collision", 4, 2, {0, 0, 3, 0, 0, 2, 0, 0}, " visible=\"0\"") +
+                           " <objectgroup id=\"3\" name=\"things\">\n"
+                           "  <object id=\"1\" name=\"coin\" gid=\"2\" x=\"16\" y=\"32\" width=\"16\" height=\"16\"/>\n"
+                           "  <object id=\"2\" name=\"door\" x=\"40.4\" y=\"3.6\" width=\"8\" height=\"24\">\n"
+                           "   <properties>\n    <property name=\"value\" type=\"int\" value=\"300\"/>\n"
+                           "    <property name=\"to\" type=\"int\" value=\"7\"/>\n   </properties>\n  </object>\n"
+                           "  <object id=\"3\" name=\"spawn\" x=\"70000\" y=\"0\" visible=\"0\"/>\n"
+                           " </objectgroup>\n"));
+}
+
+TEST(GraypngTiled, PropertyMapsAndObjects)
+{
+    NEEDS_TILED();
+    TempDir dir;
+    write_world(dir);
+    RunResult r = run(graypng(), {"level", "--property=solid:" + dir / "solid.cells",
+                                  "--property=damage:" + dir / "damage.cells", dir / "world.tmx", dir / "w.til",
+                                  dir / "w.map"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The hidden collision layer is over the ground: its tiles' values win where it has one.
+    EXPECT_EQ(read_file(dir / "solid.cells"), (Bytes{0, 1, 2, 0, 2, 1, 0, 2}));
+    EXPECT_EQ(read_file(dir / "damage.cells"), (Bytes{0, 0, 1, 0, 1, 0, 0, 1}));
+    r = run(graypng(), {"level", "--layer=ground", "--property=solid:" + dir / "solid.cells", dir / "world.tmx",
+                        dir / "w.til", dir / "w.map"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "solid.cells"), (Bytes{0, 1, 1, 0, 2, 0, 0, 2}));
+
+    // The spawn point past 65,535 is refused, naming it; without it the records are whole.
+    r = run(graypng(), {"level", "--objects=" + dir / "objects", "--object-field=value", "--object-field=to",
+                        dir / "world.tmx", dir / "w.til", dir / "w.map"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "graypng: " + dir / "world.tmx" +
+                         ": --objects: object 3 'spawn' stands at 70000, 0 (0 x 0), past what 16-bit words hold (0 to "
+                         "65535)\n");
+    std::string world = read_file_text(dir / "world.tmx");
+    world.replace(world.find("70000"), 5, "65535");
+    write_file(dir / "world.tmx", world);
+    r = run(graypng(), {"level", "--objects=" + dir / "objects", "--object-field=value", "--object-field=to",
+                        dir / "world.tmx", dir / "w.til", dir / "w.map"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "objects"), (Bytes{
+                                              0, 16, 0, 16, 0, 16, 0, 16,  // coin: its y the bottom edge in Tiled
+                                              0, 5, 0, 0,                  // its tile's value; no "to"
+                                              0, 40, 0, 4, 0, 8, 0, 24,    // door: 40.4, 3.6 rounded
+                                              1, 44, 0, 7,                 // its own value 300 and to 7
+                                              255, 255, 0, 0, 0, 0, 0, 0,  // spawn, hidden, at 65535, 0
+                                              0, 0, 0, 0,                  // no properties
+                                          }));
+}
+
+TEST(GraypngTiled, TheJsonTwinGivesTheSameBytes)
+{
+    NEEDS_TILED();
+    TempDir dir;
+    write_world(dir);
+    std::string world = read_file_text(dir / "world.tmx");
+    world.replace(world.find("70000"), 5, "600");
+    write_file(dir / "world.tmx", world);
+    RunResult r = run_native(TILED_EDITOR, {"--export-map", "json", dir / "world.tmx", dir / "world.tmj"}, offscreen);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run_native(TILED_EDITOR, {"--export-tileset", "json", dir / "set.tsx", dir / "set.tsj"}, offscreen);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run_native(TILED_EDITOR, {"--embed-tilesets", "--export-map", "json", dir / "world.tmx", dir / "embedded.json"},
+                   offscreen);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string twin = read_file_text(dir / "world.tmj");
+    ASSERT_NE(twin.find("\"set.tsx\""), std::string::npos) << "the export no longer names the tileset";
+    twin.replace(twin.find("\"set.tsx\""), 9, "\"set.tsj\"");
+    write_file(dir / "json-tileset.tmj", twin);
+
+    std::vector<Bytes> first;
+    for (const char* map : {"world.tmx", "world.tmj", "json-tileset.tmj", "embedded.json"}) {
+        SCOPED_TRACE(map);
+        r = run(graypng(), {"level", "--map-entry=2", "--property=solid:" + dir / "solid", "--objects=" + dir / "objects",
+                            "--object-field=value", dir / map, dir / "w.til", dir / "w.map"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<Bytes> made{read_file(dir / "w.til"), read_file(dir / "w.map"), read_file(dir / "solid"),
+                                      read_file(dir / "objects")};
+        if (first.empty())
+            first = made;
+        EXPECT_EQ(made, first);
+    }
+    EXPECT_EQ(first[3].size(), 3u * 10);
+}
+
+}  // namespace
