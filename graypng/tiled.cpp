@@ -297,74 +297,6 @@ std::string unzstd_cells(const Bytes& packed, std::size_t most, Bytes& out)
     return "zstd data is broken or cut short";
 }
 
-// The GIDs of cells as written, exactly count of them; the reason they cannot be had, or empty.
-std::string decode_cells(const CellsText& cells, std::size_t count, std::vector<std::uint32_t>& gids)
-{
-    const auto wrong_count = [&](std::size_t had, bool more) {
-        return "the data holds " + std::string(more ? "more than " : "") + std::to_string(had) + " cells, not the " +
-               std::to_string(count) + " of its width x height";
-    };
-    if (cells.encoding.empty()) {
-        if (cells.gids.size() != count)
-            return wrong_count(cells.gids.size(), false);
-        gids = cells.gids;
-        return "";
-    }
-    if (cells.encoding == "csv") {
-        if (!cells.compression.empty())
-            return "CSV data is not compressed, not '" + cells.compression + "'";
-        gids.reserve(count);
-        const char* p = cells.text.c_str();
-        while (true) {
-            while (std::isspace(static_cast<unsigned char>(*p)))
-                p++;
-            if (*p == '\0')
-                break;
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long long value =
-                std::isdigit(static_cast<unsigned char>(*p)) ? std::strtoull(p, &end, 10) : 0;
-            if (end == nullptr || errno != 0 || value > 0xFFFFFFFFu)
-                return "the CSV data has '" + std::string(p, std::min<std::size_t>(std::strlen(p), 12)) +
-                       "' where a GID (0 to 4294967295) belongs";
-            if (gids.size() == count)
-                return wrong_count(count, true);
-            gids.push_back(static_cast<std::uint32_t>(value));
-            p = end;
-            while (std::isspace(static_cast<unsigned char>(*p)))
-                p++;
-            if (*p == ',')
-                p++;
-        }
-        return gids.size() == count ? "" : wrong_count(gids.size(), false);
-    }
-    if (cells.encoding != "base64")
-        return "the encoding '" + cells.encoding + "' is none of csv and base64";
-    Bytes packed, bytes;
-    if (!from_base64(cells.text, packed))
-        return "the data is not base64";
-    std::string fault;
-    if (cells.compression.empty())
-        bytes = std::move(packed);
-    else if (cells.compression == "zlib" || cells.compression == "gzip")
-        fault = inflate_cells(packed, cells.compression == "gzip", 4 * count, bytes);
-    else if (cells.compression == "zstd")
-        fault = unzstd_cells(packed, 4 * count, bytes);
-    else
-        return "the compression '" + cells.compression + "' is none of zlib, gzip and zstd";
-    if (!fault.empty())
-        return fault;
-    if (bytes.size() != 4 * count)
-        return wrong_count(bytes.size() / 4, bytes.size() > 4 * count);
-    gids.resize(count);
-    for (std::size_t k = 0; k < count; k++) {
-        const unsigned char* b = bytes.data() + 4 * k;
-        gids[k] = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                  static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-    }
-    return "";
-}
-
 // --- Layers -----------------------------------------------------------------------------------
 
 // A tile layer decoded before the grid is known (an infinite map's spans its chunks).
@@ -494,6 +426,73 @@ bool check_cells(Reader& reader, const std::string& file, const TiledLayer& laye
 }
 
 }  // namespace
+
+std::string decode_cells(const CellsText& cells, std::size_t count, std::vector<std::uint32_t>& gids)
+{
+    const auto wrong_count = [&](std::size_t had, bool more) {
+        return "the data holds " + std::string(more ? "more than " : "") + std::to_string(had) + " cells, not the " +
+               std::to_string(count) + " of its width x height";
+    };
+    if (cells.encoding.empty()) {
+        if (cells.gids.size() != count)
+            return wrong_count(cells.gids.size(), false);
+        gids = cells.gids;
+        return "";
+    }
+    if (cells.encoding == "csv") {
+        if (!cells.compression.empty())
+            return "CSV data is not compressed, not '" + cells.compression + "'";
+        gids.reserve(count);
+        const char* p = cells.text.c_str();
+        while (true) {
+            while (std::isspace(static_cast<unsigned char>(*p)))
+                p++;
+            if (*p == '\0')
+                break;
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long value =
+                std::isdigit(static_cast<unsigned char>(*p)) ? std::strtoull(p, &end, 10) : 0;
+            if (end == nullptr || errno != 0 || value > 0xFFFFFFFFu)
+                return "the CSV data has '" + std::string(p, std::min<std::size_t>(std::strlen(p), 12)) +
+                       "' where a GID (0 to 4294967295) belongs";
+            if (gids.size() == count)
+                return wrong_count(count, true);
+            gids.push_back(static_cast<std::uint32_t>(value));
+            p = end;
+            while (std::isspace(static_cast<unsigned char>(*p)))
+                p++;
+            if (*p == ',')
+                p++;
+        }
+        return gids.size() == count ? "" : wrong_count(gids.size(), false);
+    }
+    if (cells.encoding != "base64")
+        return "the encoding '" + cells.encoding + "' is none of csv and base64";
+    Bytes packed, bytes;
+    if (!from_base64(cells.text, packed))
+        return "the data is not base64";
+    std::string fault;
+    if (cells.compression.empty())
+        bytes = std::move(packed);
+    else if (cells.compression == "zlib" || cells.compression == "gzip")
+        fault = inflate_cells(packed, cells.compression == "gzip", 4 * count, bytes);
+    else if (cells.compression == "zstd")
+        fault = unzstd_cells(packed, 4 * count, bytes);
+    else
+        return "the compression '" + cells.compression + "' is none of zlib, gzip and zstd";
+    if (!fault.empty())
+        return fault;
+    if (bytes.size() != 4 * count)
+        return wrong_count(bytes.size() / 4, bytes.size() > 4 * count);
+    gids.resize(count);
+    for (std::size_t k = 0; k < count; k++) {
+        const unsigned char* b = bytes.data() + 4 * k;
+        gids[k] = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+                  static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    }
+    return "";
+}
 
 bool is_tiled_map(const char* path)
 {

@@ -71,6 +71,10 @@ struct TiledTile {
 };
 TiledTile tiled_tile(const TiledMap& map, std::uint32_t gid);
 
+// The GIDs of cells as written, exactly count of them (a longer or shorter text is refused); the
+// reason they cannot be had, or empty.
+std::string decode_cells(const CellsText& cells, std::size_t count, std::vector<std::uint32_t>& gids);
+
 // The integer a property holds ("true" 1, "false" 0, or a whole number written as one); false
 // when it holds something else.
 bool property_integer(const std::string& value, long long& integer);

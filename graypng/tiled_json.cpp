@@ -11,7 +11,8 @@ namespace {
 using Json = nlohmann::json;
 
 struct Reader {
-    std::string error;  // the first fault found
+    std::string error;   // the first fault found
+    unsigned depth = 0;  // of the groups around the layer read
 
     void fault(const std::string& where, const std::string& what)
     {
@@ -176,8 +177,11 @@ struct Reader {
                     object.gid = gid(o["gid"], where + ", \"gid\"");
                 l.objects.push_back(std::move(object));
             }
+        } else if (l.kind == LayerText::Kind::group && depth++ == max_group_depth) {
+            fault(where, "groups nested more than " + std::to_string(max_group_depth) + " deep");
         } else if (l.kind == LayerText::Kind::group) {
             l.layers = layers(node, where + ", ");
+            depth--;
         }
         return l;
     }
@@ -217,6 +221,8 @@ std::string parse(const Bytes& file, Json& document)
 {
     try {
         document = Json::parse(file.begin(), file.end());
+    } catch (const Json::out_of_range& e) {
+        return std::string("not valid JSON: ") + e.what();
     } catch (const Json::parse_error& e) {
         const auto end = file.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(e.byte, file.size()));
         const std::string what = e.what();

@@ -94,7 +94,8 @@ void write_tileset_png(const std::string& png, const std::vector<Tile>& tiles, u
 std::string tmx_map(unsigned width, unsigned height, const std::string& inside, bool infinite = false)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<map version=\"1.8\" tiledversion=\"1.8.2\" orientation=\"orthogonal\" renderorder=\"right-down\" width=\"" +
+           "<map version=\"1.8\" tiledversion=\"1.8.2\" orientation=\"orthogonal\" renderorder=\"right-down\" "
+           "width=\"" +
            std::to_string(width) + "\" height=\"" + std::to_string(height) +
            "\" tilewidth=\"16\" tileheight=\"16\" infinite=\"" + (infinite ? "1" : "0") +
            "\" nextlayerid=\"9\" nextobjectid=\"9\">\n" + inside + "</map>\n";
@@ -181,8 +182,8 @@ TEST(GraypngTiled, EveryFlipAsTiledDrawsIt)
     std::vector<std::uint32_t> under(8, 1);
     under.insert(under.end(), 8, 1);
     write_file(dir / "m.tmx", tmx_map(8, 2,
-                                      embedded_tileset(1, "set", "set.png", 2, 2) +
-                                          tile_layer("under", 8, 2, under) + tile_layer("flips", 8, 2, gids)));
+                                      embedded_tileset(1, "set", "set.png", 2, 2) + tile_layer("under", 8, 2, under) +
+                                          tile_layer("flips", 8, 2, gids)));
     expect_drawn_as_tiled(dir, "m.tmx", 8, 2);
 }
 
@@ -199,22 +200,23 @@ TEST(GraypngTiled, TwoTilesetsHiddenLayersAndGroupsAsTiledDrawsThem)
     write_tileset_png(dir / "art/ground.png", first, 3, 2, 1);
     write_tileset_png(dir / "things.png", second, 3, 0, 0, true);
     // The external tileset's image is found beside the tileset, not the map.
-    write_file(dir / "art/ground.tsx",
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<tileset version=\"1.8\" name=\"ground\" tilewidth=\"16\" tileheight=\"16\" spacing=\"1\" "
-               "margin=\"2\" tilecount=\"5\" columns=\"3\">\n <image source=\"ground.png\" width=\"53\" height=\"37\"/>\n"
-               "</tileset>\n");
+    write_file(
+        dir / "art/ground.tsx",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<tileset version=\"1.8\" name=\"ground\" tilewidth=\"16\" tileheight=\"16\" spacing=\"1\" "
+        "margin=\"2\" tilecount=\"5\" columns=\"3\">\n <image source=\"ground.png\" width=\"53\" height=\"37\"/>\n"
+        "</tileset>\n");
     const std::vector<std::uint32_t> ground{1, 2, 3, 4, 5, 1, 5, 4, 3, 2, 1, 2};
     const std::vector<std::uint32_t> things{0, 6, 0, 7, 8, 0, 0x80000008, 0, 0x20000007, 0, 6, 0};
     const std::vector<std::uint32_t> hidden(12, 5);
-    write_file(dir / "m.tmx", tmx_map(6, 2,
-                                      " <tileset firstgid=\"1\" source=\"art/ground.tsx\"/>\n" +
-                                          embedded_tileset(6, "things", "things.png", 3, 3, " trans=\"ff00ff\"") +
-                                          tile_layer("ground", 6, 2, ground) +
-                                          tile_layer("hidden", 6, 2, hidden, " visible=\"0\"") +
-                                          " <group name=\"front\">\n" + tile_layer("things", 6, 2, things) +
-                                          " </group>\n <group name=\"off\" visible=\"0\">\n" +
-                                          tile_layer("inside", 6, 2, hidden) + " </group>\n"));
+    write_file(dir / "m.tmx",
+               tmx_map(6, 2,
+                       " <tileset firstgid=\"1\" source=\"art/ground.tsx\"/>\n" +
+                           embedded_tileset(6, "things", "things.png", 3, 3, " trans=\"ff00ff\"") +
+                           tile_layer("ground", 6, 2, ground) + tile_layer("hidden", 6, 2, hidden, " visible=\"0\"") +
+                           " <group name=\"front\">\n" + tile_layer("things", 6, 2, things) +
+                           " </group>\n <group name=\"off\" visible=\"0\">\n" + tile_layer("inside", 6, 2, hidden) +
+                           " </group>\n"));
     expect_drawn_as_tiled(dir, "m.tmx", 6, 2);
 }
 
@@ -234,13 +236,13 @@ TEST(GraypngTiled, InfiniteMapAsTiledDrawsIt)
         return "   <chunk x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
                "\" width=\"16\" height=\"16\">\n" + csv(gids) + "\n   </chunk>\n";
     };
-    write_file(dir / "m.tmx", tmx_map(30, 20,
-                                      embedded_tileset(1, "set", "set.png", 2, 2) +
-                                          " <layer id=\"1\" name=\"g\" width=\"30\" height=\"20\">\n  <data "
-                                          "encoding=\"csv\">\n" +
-                                          chunk(-16, -16, a) + chunk(0, 0, b) + chunk(64, 64, empty) +
-                                          "  </data>\n </layer>\n",
-                                      true));
+    write_file(dir / "m.tmx",
+               tmx_map(30, 20,
+                       embedded_tileset(1, "set", "set.png", 2, 2) +
+                           " <layer id=\"1\" name=\"g\" width=\"30\" height=\"20\">\n  <data "
+                           "encoding=\"csv\">\n" +
+                           chunk(-16, -16, a) + chunk(0, 0, b) + chunk(64, 64, empty) + "  </data>\n </layer>\n",
+                       true));
     expect_drawn_as_tiled(dir, "m.tmx", 32, 32);
 }
 
@@ -349,8 +351,9 @@ TEST(GraypngTiled, EveryEncodingGivesTheSameLevelAsTiledDrawsIt)
             return std::string(" <layer id=\"1\" name=\"") + name + "\" width=\"7\" height=\"3\">\n  " + e.data(gids) +
                    "\n </layer>\n";
         };
-        write_file(dir / "m.tmx",
-                   tmx_map(7, 3, embedded_tileset(1, "set", "set.png", 6, 6) + layer("back", back) + layer("front", front)));
+        write_file(
+            dir / "m.tmx",
+            tmx_map(7, 3, embedded_tileset(1, "set", "set.png", 6, 6) + layer("back", back) + layer("front", front)));
         expect_drawn_as_tiled(dir, "m.tmx", 7, 3);
         if (first_tiles.empty()) {
             first_tiles = read_file(dir / "out.til");
@@ -366,15 +369,16 @@ TEST(GraypngTiled, EveryEncodingGivesTheSameLevelAsTiledDrawsIt)
 void write_world(const TempDir& dir)
 {
     write_tileset_png(dir / "set.png", {random_tile(50, false), random_tile(51, false), random_tile(52, true)}, 3);
-    write_file(dir / "set.tsx",
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<tileset version=\"1.8\" name=\"set\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"3\" columns=\"3\">\n"
-               " <image source=\"set.png\" width=\"48\" height=\"16\"/>\n"
-               " <tile id=\"1\">\n  <properties>\n   <property name=\"solid\" type=\"int\" value=\"1\"/>\n"
-               "   <property name=\"value\" type=\"int\" value=\"5\"/>\n  </properties>\n </tile>\n"
-               " <tile id=\"2\">\n  <properties>\n   <property name=\"solid\" type=\"int\" value=\"2\"/>\n"
-               "   <property name=\"damage\" type=\"bool\" value=\"true\"/>\n  </properties>\n </tile>\n"
-               "</tileset>\n");
+    write_file(
+        dir / "set.tsx",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<tileset version=\"1.8\" name=\"set\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"3\" columns=\"3\">\n"
+        " <image source=\"set.png\" width=\"48\" height=\"16\"/>\n"
+        " <tile id=\"1\">\n  <properties>\n   <property name=\"solid\" type=\"int\" value=\"1\"/>\n"
+        "   <property name=\"value\" type=\"int\" value=\"5\"/>\n  </properties>\n </tile>\n"
+        " <tile id=\"2\">\n  <properties>\n   <property name=\"solid\" type=\"int\" value=\"2\"/>\n"
+        "   <property name=\"damage\" type=\"bool\" value=\"true\"/>\n  </properties>\n </tile>\n"
+        "</tileset>\n");
     write_file(dir / "world.tmx",
                tmx_map(4, 2,
                        " <tileset firstgid=\"1\" source=\"set.tsx\"/>\n" +
@@ -394,9 +398,9 @@ TEST(GraypngTiled, PropertyMapsAndObjects)
     NEEDS_TILED();
     TempDir dir;
     write_world(dir);
-    RunResult r = run(graypng(), {"level", "--property=solid:" + dir / "solid.cells",
-                                  "--property=damage:" + dir / "damage.cells", dir / "world.tmx", dir / "w.til",
-                                  dir / "w.map"});
+    RunResult r =
+        run(graypng(), {"level", "--property=solid:" + dir / "solid.cells", "--property=damage:" + dir / "damage.cells",
+                        dir / "world.tmx", dir / "w.til", dir / "w.map"});
     ASSERT_EQ(r.status, 0) << r.err;
     // The hidden collision layer is over the ground: its tiles' values win where it has one.
     EXPECT_EQ(read_file(dir / "solid.cells"), (Bytes{0, 1, 2, 0, 2, 1, 0, 2}));
@@ -420,12 +424,12 @@ TEST(GraypngTiled, PropertyMapsAndObjects)
                         dir / "world.tmx", dir / "w.til", dir / "w.map"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(dir / "objects"), (Bytes{
-                                              0, 16, 0, 16, 0, 16, 0, 16,  // coin: its y the bottom edge in Tiled
-                                              0, 5, 0, 0,                  // its tile's value; no "to"
-                                              0, 40, 0, 4, 0, 8, 0, 24,    // door: 40.4, 3.6 rounded
-                                              1, 44, 0, 7,                 // its own value 300 and to 7
-                                              255, 255, 0, 0, 0, 0, 0, 0,  // spawn, hidden, at 65535, 0
-                                              0, 0, 0, 0,                  // no properties
+                                              0,   16,  0, 16, 0, 16, 0, 16,  // coin: its y the bottom edge in Tiled
+                                              0,   5,   0, 0,                 // its tile's value; no "to"
+                                              0,   40,  0, 4,  0, 8,  0, 24,  // door: 40.4, 3.6 rounded
+                                              1,   44,  0, 7,                 // its own value 300 and to 7
+                                              255, 255, 0, 0,  0, 0,  0, 0,   // spawn, hidden, at 65535, 0
+                                              0,   0,   0, 0,                 // no properties
                                           }));
 }
 
@@ -452,8 +456,9 @@ TEST(GraypngTiled, TheJsonTwinGivesTheSameBytes)
     std::vector<Bytes> first;
     for (const char* map : {"world.tmx", "world.tmj", "json-tileset.tmj", "embedded.json"}) {
         SCOPED_TRACE(map);
-        r = run(graypng(), {"level", "--map-entry=2", "--property=solid:" + dir / "solid", "--objects=" + dir / "objects",
-                            "--object-field=value", dir / map, dir / "w.til", dir / "w.map"});
+        r = run(graypng(),
+                {"level", "--map-entry=2", "--property=solid:" + dir / "solid", "--objects=" + dir / "objects",
+                 "--object-field=value", dir / map, dir / "w.til", dir / "w.map"});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<Bytes> made{read_file(dir / "w.til"), read_file(dir / "w.map"), read_file(dir / "solid"),
                                       read_file(dir / "objects")};
@@ -462,6 +467,185 @@ TEST(GraypngTiled, TheJsonTwinGivesTheSameBytes)
         EXPECT_EQ(made, first);
     }
     EXPECT_EQ(first[3].size(), 3u * 10);
+}
+
+}  // namespace
+
+namespace {
+
+// A refused map: the files it is made of (beside the two-tile set.png that every case has), the
+// words after "level" ('@' the folder), and all that graypng says.
+struct TiledRefusal {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> args;
+    std::string message;
+};
+
+std::string one_layer_map(const std::string& layer_data, const std::string& layer_attributes = "")
+{
+    return tmx_map(2, 1,
+                   embedded_tileset(1, "set", "set.png", 2, 2) +
+                       " <layer id=\"1\" name=\"g\" width=\"2\" height=\"1\"" + layer_attributes + ">\n  " +
+                       layer_data + "\n </layer>\n");
+}
+
+const std::string csv_1_2 = "<data encoding=\"csv\">1,2</data>";
+
+TEST(GraypngTiled, RefusalsNameTheFileAndWhatIsWrongAndMakeNothing)
+{
+    NEEDS_TILED();
+    std::string isometric = one_layer_map(csv_1_2);
+    isometric.replace(isometric.find("orthogonal"), 10, "isometric");
+    std::string big_tiles = one_layer_map(csv_1_2);
+    big_tiles.replace(big_tiles.find("tilewidth=\"16\" tileheight=\"16\""), 30, "tilewidth=\"32\" tileheight=\"32\"");
+    std::string too_wide = one_layer_map(csv_1_2);
+    too_wide.replace(too_wide.find("width=\"2\""), 9, "width=\"1025\"");
+    const std::string collection = tmx_map(
+        2, 1,
+        " <tileset firstgid=\"1\" name=\"pieces\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"2\" columns=\"0\">\n"
+        "  <tile id=\"0\"><image width=\"16\" height=\"16\" source=\"one.png\"/></tile>\n"
+        "  <tile id=\"2\"><image width=\"16\" height=\"16\" source=\"one.png\"/></tile>\n </tileset>\n"
+        " <layer id=\"1\" name=\"g\" width=\"2\" height=\"1\"><data encoding=\"csv\">1,2</data></layer>\n");
+    const std::string property_tiles = tmx_map(
+        2, 1,
+        " <tileset firstgid=\"1\" name=\"set\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"2\" columns=\"2\">\n"
+        "  <image source=\"set.png\"/>\n  <tile id=\"1\"><properties><property name=\"solid\" type=\"int\" "
+        "value=\"300\"/></properties></tile>\n </tileset>\n"
+        " <layer id=\"1\" name=\"g\" width=\"2\" height=\"1\"><data encoding=\"csv\">1,2</data></layer>\n");
+    const std::string m = "@/m.tmx: ";
+    const std::vector<TiledRefusal> cases = {
+        {"another orientation", {{"m.tmx", isometric}}, {}, m + "the map is isometric; a level is an orthogonal map"},
+        {"the map's tiles not 16 x 16",
+         {{"m.tmx", big_tiles}},
+         {},
+         m + "the map's tiles are 32 x 32 pixels; a level's are 16 x 16"},
+        {"a tileset's tiles not 16 x 16",
+         {{"m.tmx", tmx_map(2, 1,
+                            " <tileset firstgid=\"1\" source=\"small.tsx\"/>\n <layer id=\"1\" name=\"g\" "
+                            "width=\"2\" height=\"1\"><data encoding=\"csv\">1,2</data></layer>\n")},
+          {"small.tsx", "<tileset name=\"small\" tilewidth=\"8\" tileheight=\"8\" tilecount=\"8\" columns=\"4\">"
+                        "<image source=\"set.png\"/></tileset>"}},
+         {},
+         "@/small.tsx: tileset 'small': its tiles are 8 x 8 pixels; a level's are 16 x 16"},
+        {"a GID past the last tileset",
+         {{"m.tmx", one_layer_map("<data encoding=\"csv\">1,3</data>")}},
+         {},
+         m + "layer 'g': the cell at column 1, row 0 holds GID 3, which no tileset holds"},
+        {"a GID in a gap of a collection",
+         {{"m.tmx", collection}},
+         {},
+         m + "layer 'g': the cell at column 1, row 0 holds GID 2, which no tileset holds"},
+        {"--layer naming no layer",
+         {{"m.tmx", one_layer_map(csv_1_2)}},
+         {"--layer=front"},
+         m + "--layer=front: the map has no tile layer of that name"},
+        {"a missing tileset",
+         {{"m.tmx", tmx_map(2, 1, " <tileset firstgid=\"1\" source=\"gone.tsx\"/>\n")}},
+         {},
+         "@/gone.tsx: No such file or directory"},
+        {"a missing image",
+         {{"m.tmx", tmx_map(2, 1, embedded_tileset(1, "set", "art/gone.png", 2, 2))}},
+         {},
+         "@/art/gone.png: No such file or directory"},
+        {"an image smaller than its tileset",
+         {{"m.tmx", tmx_map(2, 1, embedded_tileset(1, "set", "set.png", 3, 3))}},
+         {},
+         "@/set.png: tileset 'set': the image is 32 x 16 pixels, smaller than its 3 tiles need: 48 x 16"},
+        {"an unknown encoding",
+         {{"m.tmx", one_layer_map("<data encoding=\"hex\">0102</data>")}},
+         {},
+         m + "layer 'g': the encoding 'hex' is none of csv and base64"},
+        {"an unknown compression",
+         {{"m.tmx", one_layer_map("<data encoding=\"base64\" compression=\"lz4\">AAAA</data>")}},
+         {},
+         m + "layer 'g': the compression 'lz4' is none of zlib, gzip and zstd"},
+        {"broken zlib data",
+         {{"m.tmx", one_layer_map("<data encoding=\"base64\" compression=\"zlib\">AAAAAA==</data>")}},
+         {},
+         m + "layer 'g': zlib data is broken or cut short"},
+        {"too few cells",
+         {{"m.tmx", one_layer_map("<data encoding=\"csv\">1</data>")}},
+         {},
+         m + "layer 'g': the data holds 1 cells, not the 2 of its width x height"},
+        {"too many cells",
+         {{"m.tmx", one_layer_map("<data encoding=\"csv\">1,2,1</data>")}},
+         {},
+         m + "layer 'g': the data holds more than 2 cells, not the 2 of its width x height"},
+        {"a see-through layer",
+         {{"m.tmx", one_layer_map(csv_1_2, " opacity=\"0.5\"")}},
+         {},
+         m + "layer 'g': its opacity is under 1, which the calculator cannot show"},
+        {"a tinted layer",
+         {{"m.tmx", one_layer_map(csv_1_2, " tintcolor=\"#ff0000\"")}},
+         {},
+         m + "layer 'g': it is tinted #ff0000, which the calculator cannot show"},
+        {"an offset layer",
+         {{"m.tmx", one_layer_map(csv_1_2, " offsetx=\"3\"")}},
+         {},
+         m + "layer 'g': it is offset, which the calculator cannot show"},
+        {"a parallax factor",
+         {{"m.tmx", one_layer_map(csv_1_2, " parallaxx=\"0.5\"")}},
+         {},
+         m + "layer 'g': it has a parallax factor, which the calculator cannot show"},
+        {"a see-through group over a layer",
+         {{"m.tmx", tmx_map(2, 1,
+                            embedded_tileset(1, "set", "set.png", 2, 2) + " <group name=\"top\" opacity=\"0.2\">\n" +
+                                tile_layer("g", 2, 1, {1, 2}) + " </group>\n")}},
+         {},
+         m + "group 'top': its opacity is under 1, which the calculator cannot show"},
+        {"a visible image layer",
+         {{"m.tmx", tmx_map(2, 1,
+                            embedded_tileset(1, "set", "set.png", 2, 2) + tile_layer("g", 2, 1, {1, 2}) +
+                                " <imagelayer id=\"2\" name=\"sky\"><image source=\"set.png\"/></imagelayer>\n")}},
+         {},
+         m + "layer 'sky': a visible image layer; a level is drawn from tile layers only"},
+        {"broken XML",
+         {{"m.tmx", "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\">\n <layer>\n</map>\n"}},
+         {},
+         m + "line 4: not well-formed XML: Start-end tags mismatch"},
+        {"broken JSON",
+         {{"m.json", "{\"type\": \"map\",\n \"width\": 2,,\n}"}},
+         {},
+         "@/m.json: line 2: not valid JSON: syntax error while parsing object key - unexpected ','; expected string "
+         "literal"},
+        {"a map past a level's sides",
+         {{"m.tmx", too_wide}},
+         {},
+         m + "the map is 1025 x 1 tiles; a level is 1 to 1024 tiles a side (16384 pixels)"},
+        {"a property value past a byte",
+         {{"m.tmx", property_tiles}},
+         {"--property=solid:@/solid"},
+         m + "--property=solid: tile 1 of tileset 'set' has solid '300', not a whole number from 0 to 255"},
+        {"--max-tiles passed",
+         {{"m.tmx", one_layer_map(csv_1_2)}},
+         {"--max-tiles=1"},
+         m + "the level has 2 distinct tiles, more than --max-tiles=1"},
+        {"an object layer option on a PNG",
+         {},
+         {"--objects=@/o", "@/set.png"},
+         "@/set.png: --layer, --property and --objects read a Tiled map (.tmx, .tmj), not a PNG"},
+    };
+    for (const TiledRefusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_tileset_png(dir / "set.png", {random_tile(60, false), random_tile(61, true)}, 2);
+        write_tileset_png(dir / "one.png", {random_tile(62, false)}, 1);
+        for (const auto& [name, text] : c.files)
+            write_file(dir / name, text);
+        const auto before = folder_contents(dir);
+        std::vector<std::string> args{"level"};
+        for (const std::string& a : c.args)
+            args.push_back(in_dir(a, dir));
+        if (c.args.empty() || c.args.back().find("@/set.png") == std::string::npos)
+            args.push_back(dir / c.files[0].first);
+        args.insert(args.end(), {dir / "out.til", dir / "out.map"});
+        const RunResult r = run(graypng(), args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "graypng: " + in_dir(c.message, dir) + "\n");
+        EXPECT_EQ(folder_contents(dir), before) << "a refused run changed the folder";
+    }
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ struct MapText {
     std::vector<LayerText> layers;
 };
 
+// Groups within groups, as deep as a reader follows them.
+constexpr unsigned max_group_depth = 64;
+
 // Each parses a whole file into what it says; the reason it cannot ("line N: ..."), or empty.
 std::string parse_tmx(const Bytes& file, MapText& map);
 std::string parse_tsx(const Bytes& file, TilesetText& tileset);

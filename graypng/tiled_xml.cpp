@@ -12,7 +12,8 @@ namespace {
 
 struct Reader {
     const Bytes& file;
-    std::string error;  // the first fault found
+    std::string error;   // the first fault found
+    unsigned depth = 0;  // of the groups around the layer read
 
     long line_at(std::ptrdiff_t offset) const
     {
@@ -117,8 +118,11 @@ struct Reader {
                 l.objects.push_back({whole(o, "id"), o.attribute("name").value(), number(o, "x", 0, false),
                                      number(o, "y", 0, false), number(o, "width", 0, false),
                                      number(o, "height", 0, false), gid(o, "gid"), properties(o)});
+        } else if (l.kind == LayerText::Kind::group && depth++ == max_group_depth) {
+            fault(node, "groups nested more than " + std::to_string(max_group_depth) + " deep");
         } else if (l.kind == LayerText::Kind::group) {
             l.layers = layers(node);
+            depth--;
         }
         return l;
     }
@@ -169,7 +173,7 @@ std::string parse(const Bytes& file, pugi::xml_document& document, Reader& reade
 std::string parse_tmx(const Bytes& file, MapText& map)
 {
     pugi::xml_document document;
-    Reader reader{file, ""};
+    Reader reader{file, "", 0};
     if (std::string refusal = parse(file, document, reader); !refusal.empty())
         return refusal;
     const pugi::xml_node root = document.child("map");
@@ -194,7 +198,7 @@ std::string parse_tmx(const Bytes& file, MapText& map)
 std::string parse_tsx(const Bytes& file, TilesetText& tileset)
 {
     pugi::xml_document document;
-    Reader reader{file, ""};
+    Reader reader{file, "", 0};
     if (std::string refusal = parse(file, document, reader); !refusal.empty())
         return refusal;
     const pugi::xml_node root = document.child("tileset");
