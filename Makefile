@@ -23,7 +23,7 @@ all: demo
 define release
 	@tools/need-packages $(BUILD_PACKAGES)
 	cmake -S . -B build/demo -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
-	    $$(tools/spng-source build/spng-src >/dev/null 2>&1 && echo -DKIT_SPNG_SOURCE=$(CURDIR)/build/spng-src) >/dev/null
+	    $$(tools/debian-source libspng build/spng-src spng/spng.c >/dev/null 2>&1 && echo -DKIT_SPNG_SOURCE=$(CURDIR)/build/spng-src) >/dev/null
 	cmake --build build/demo -j $(JOBS) $(if $(1),--target $(1))
 endef
 
@@ -57,11 +57,15 @@ check-sanitize:
 	$(call suite,sanitize,-DKIT_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 
 # The programs for 64-bit Windows, cross-built and statically linked, in build/windows/bin;
-# graypng with libspng built from Debian's source against the Windows zlib.
+# graypng with libspng, pugixml and zstd built from Debian's sources against the Windows zlib,
+# nlohmann's JSON parser from its headers.
 windows:
 	@tools/need-packages $(BUILD_PACKAGES) $(MINGW_PACKAGES)
-	tools/spng-source build/spng-src
-	cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DBUILD_TESTING=OFF -DKIT_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DKIT_SPNG_SOURCE=$(CURDIR)/build/spng-src >/dev/null
+	tools/debian-source libspng build/spng-src spng/spng.c
+	tools/debian-source pugixml build/parser-src/pugixml src/pugixml.cpp
+	tools/debian-source libzstd build/parser-src/zstd lib/zstd.h
+	mkdir -p build/parser-src/nlohmann && cp -R /usr/include/nlohmann build/parser-src/nlohmann/
+	cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DBUILD_TESTING=OFF -DKIT_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DKIT_SPNG_SOURCE=$(CURDIR)/build/spng-src -DKIT_PARSER_SOURCES=$(CURDIR)/build/parser-src >/dev/null
 	cmake --build build/windows -j $(JOBS)
 
 # The end-to-end tests again, against the Windows programs under wine.

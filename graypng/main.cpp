@@ -149,14 +149,22 @@ static Bytes make_rule(const std::vector<const char*>& targets, const std::vecto
         return text;
     };
     std::string rule;
-    for (const char* target : targets)
-        rule += (rule.empty() ? "" : " ") + escaped(target);
-    rule += ":";
-    for (const std::string& file : read)
-        rule += " " + escaped(file);
-    rule += "\n";
-    for (const std::string& file : read)
-        rule += "\n" + escaped(file) + ":\n";
+    for (const char* target : targets) {
+        if (!rule.empty())
+            rule += ' ';
+        rule += escaped(target);
+    }
+    rule += ':';
+    for (const std::string& file : read) {
+        rule += ' ';
+        rule += escaped(file);
+    }
+    rule += '\n';
+    for (const std::string& file : read) {
+        rule += '\n';
+        rule += escaped(file);
+        rule += ":\n";
+    }
     return Bytes(rule.begin(), rule.end());
 }
 
