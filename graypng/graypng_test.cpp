@@ -254,19 +254,12 @@ Bytes with_chunk(const Bytes& png, const Bytes& extra)
     return file;
 }
 
-const std::string usage =
-    "Usage: graypng import  [--plane1=light|dark] INPUT.png OUTPUT\n"
-    "       graypng export  [--plane1=light|dark] INPUT OUTPUT.png\n"
-    "       graypng sprite  [--plane1=light|dark] INPUT OUTPUT.png\n"
-    "       graypng tiles   [--plane1=light|dark] INPUT OUTPUT.png\n"
-    "       graypng level   [--plane1=light|dark] [--map-entry=1|2] [--map-base=N] [--tiles-from=SET] INPUT.png TILES "
-    "MAP\n"
-    "       graypng screen  [--plane1=light|dark] [--columns=N] [--map-entry=1|2] [--map-base=N] TILES MAP OUTPUT.png\n"
-    "       graypng sprites [--plane1=light|dark] [--frame=WxH] [--layout=planes|interlaced] [--unit=16] [--mask | "
-    "--key=white|black] INPUT.png OUTPUT\n"
-    "       graypng sheet   [--plane1=light|dark] --frame=WxH [--layout=planes|interlaced] [--unit=16] [--mask | "
-    "--key=white|black] [--columns=N] INPUT OUTPUT.png\n"
-    "       graypng --help | --version\n";
+// The usage: the help's lines up to its first empty one.
+const std::string usage = [] {
+    const Bytes help = read_file(GOLDEN_DIR "/help.txt");
+    const std::string text(help.begin(), help.end());
+    return text.substr(0, text.find("\n\n") + 1);
+}();
 
 // The refused files, made once: ImageMagick's PNGs, then broken copies of a good one.
 std::vector<std::pair<std::string, Bytes>> refused_files()

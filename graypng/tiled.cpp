@@ -154,7 +154,8 @@ bool make_tileset(Reader& reader, const TilesetText& text, const std::string& fi
         const long rows = (text.tile_count + columns - 1) / columns;
         const long width = 2 * text.margin + columns * step - text.spacing;
         const long height = 2 * text.margin + rows * step - text.spacing;
-        if (static_cast<long>(image.width) < width - text.margin || static_cast<long>(image.height) < height - text.margin)
+        if (static_cast<long>(image.width) < width - text.margin ||
+            static_cast<long>(image.height) < height - text.margin)
             return reader.refuse(beside(file, text.image), where + "the image is " + std::to_string(image.width) +
                                                                " x " + std::to_string(image.height) +
                                                                " pixels, smaller than its " +

@@ -372,7 +372,7 @@ TEST(TopMakefile, TakesMakesJobsOrJobs)
         args.insert(args.end(), options.begin(), options.end());
         const RunResult r = run_native(GNU_MAKE, args, with_env({"MAKEFLAGS="}));  // not the suite's own make's
         EXPECT_NE(r.out.find("cmake --build build/check " + jobs + "\n"), std::string::npos) << options[0] << r.out;
-        EXPECT_NE(r.out.find("--timeout 600 " + jobs + "\n"), std::string::npos) << options[0];
+        EXPECT_NE(r.out.find("--timeout 600 " + jobs + " "), std::string::npos) << options[0];
     }
 }
 
