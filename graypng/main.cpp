@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,8 +134,8 @@ static std::string read_tile_file(const char* path, Bytes& tiles)
     return tile_file_refusal(tiles.size());
 }
 
-// A make rule: the outputs depend on every file the run read, each of which is also a target of
-// no rule, so that make carries on when one of them is gone (as gcc -MP writes).
+// A make rule: the outputs depend on every file the run read, each but the input also a target
+// of no rule, so that make carries on when one of them is gone (as gcc -MP writes).
 static Bytes make_rule(const std::vector<const char*>& targets, const std::vector<std::string>& read)
 {
     const auto escaped = [](const std::string& name) {
@@ -160,7 +161,7 @@ static Bytes make_rule(const std::vector<const char*>& targets, const std::vecto
         rule += escaped(file);
     }
     rule += '\n';
-    for (const std::string& file : read) {
+    for (const std::string& file : std::span(read).subspan(1)) {
         rule += '\n';
         rule += escaped(file);
         rule += ":\n";

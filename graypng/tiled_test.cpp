@@ -649,3 +649,40 @@ TEST(GraypngTiled, RefusalsNameTheFileAndWhatIsWrongAndMakeNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// --deps: the outputs depend on the map and every file it was made of, names escaped for make
+// (kit.mk's tests run make on it). --layer draws a hidden layer alone; --max-tiles lets a level
+// at its bound by.
+TEST(GraypngTiled, DepsLayerAndMaxTiles)
+{
+    NEEDS_TILED();
+    TempDir dir;
+    write_world(dir);
+    std::filesystem::create_directory(dir / "my maps");
+    std::filesystem::rename(dir / "world.tmx", dir / "my maps/world.tmx");
+    std::string world = read_file_text(dir / "my maps/world.tmx");
+    world.replace(world.find("\"set.tsx\""), 9, "\"../set.tsx\"");
+    write_file(dir / "my maps/world.tmx", world);
+    RunResult r =
+        run(graypng(),
+            {"level", "--max-tiles=5", "--deps=w.d", "--property=solid:solid$", "my maps/world.tmx", "w.til", "w.map"},
+            RunOptions{{}, {}, "", dir.path.string(), {}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file_text(dir / "w.d"), "w.til w.map solid$$: my\\ maps/world.tmx my\\ maps/../set.tsx "
+                                           "my\\ maps/../set.png\n"
+                                           "\n"
+                                           "my\\ maps/../set.tsx:\n"
+                                           "\n"
+                                           "my\\ maps/../set.png:\n");
+    EXPECT_EQ(read_file(dir / "w.til").size(), 5u * 64);  // two of the tiles flipped: five
+
+    r = run(graypng(), {"level", "--layer=collision", dir / "my maps/world.tmx", dir / "c.til", dir / "c.map"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The collision layer's cells: empty, empty, tile 3, empty / empty, tile 2, empty, empty.
+    EXPECT_EQ(read_file(dir / "c.map"), (Bytes{0, 0, 1, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(read_file(dir / "c.til").size(), 3u * 64);
+}
+
+}  // namespace
