@@ -87,9 +87,35 @@ KIT_RECORD ?=
 
 # A level of any size: NAME.level.png -> NAME.level.til and NAME.level.map.
 %.level.til %.level.map &: %.level.png
-	$(GRAYPNG) level --plane1=$(KIT_PLANE1) --map-entry=$(KIT_MAP_ENTRY) --map-base=$(KIT_MAP_BASE) \
-	    $(if $(KIT_TILES_FROM),$(call kit_quote,--tiles-from=$(KIT_TILES_FROM))) $(call kit_quote,$<) $(call kit_quote,$*.level.til) \
-	    $(call kit_quote,$*.level.map)
+	$(kit_level) $(call kit_quote,$<) $(call kit_quote,$*.level.til) $(call kit_quote,$*.level.map)
+
+# A level drawn in Tiled: NAME.level.tmx or NAME.level.tmj -> NAME.level.til and NAME.level.map;
+# and from the same map NAME.level.objects (each object's x, y, width and height, then its
+# KIT_OBJECT_FIELDS properties, as 16-bit words) and NAME.level.PROPERTY.cells (a byte a cell: the
+# tile property PROPERTY, a collision map, say). Each run writes FILE.d, every file the map was
+# made of, which make reads back: an edited tileset or its picture remakes what was made from it.
+# The objects and the cells are made apart from the level, its own tiles thrown away.
+kit_level = $(GRAYPNG) level --plane1=$(KIT_PLANE1) --map-entry=$(KIT_MAP_ENTRY) --map-base=$(KIT_MAP_BASE) \
+    $(if $(KIT_TILES_FROM),$(call kit_quote,--tiles-from=$(KIT_TILES_FROM)))
+kit_tiled_level = $(kit_level) --deps=$(call kit_quote,$*.level.d) $(call kit_quote,$<) $(call kit_quote,$*.level.til) \
+    $(call kit_quote,$*.level.map)
+kit_tiled_extra = $(GRAYPNG) level --map-entry=2 --deps=$(call kit_quote,$@.d) $(1) $(call kit_quote,$<) \
+    $(call kit_quote,$@.til) $(call kit_quote,$@.map) && rm -f $(call kit_quote,$@.til) $(call kit_quote,$@.map)
+%.level.til %.level.map &: %.level.tmx
+	$(kit_tiled_level)
+%.level.til %.level.map &: %.level.tmj
+	$(kit_tiled_level)
+KIT_OBJECT_FIELDS ?=
+%.level.objects: %.level.tmx
+	$(call kit_tiled_extra,$(call kit_quote,--objects=$@) $(foreach f,$(KIT_OBJECT_FIELDS),$(call kit_quote,--object-field=$(f))))
+%.level.objects: %.level.tmj
+	$(call kit_tiled_extra,$(call kit_quote,--objects=$@) $(foreach f,$(KIT_OBJECT_FIELDS),$(call kit_quote,--object-field=$(f))))
+# The map of NAME.level.PROPERTY.cells is NAME.level.tmx, or .tmj: found from the target's name
+# when make looks for its prerequisites (a second expansion, for this rule and any after it).
+.SECONDEXPANSION:
+%.cells: $$(firstword $$(wildcard $$(basename $$*).tmx $$(basename $$*).tmj) $$(basename $$*).tmx)
+	$(call kit_tiled_extra,$(call kit_quote,--property=$(patsubst .%,%,$(suffix $*)):$@))
+-include $(wildcard *.level.d *.level.objects.d *.cells.d)
 
 # Any file as data: FILE.dc.s (assembler, labelled with the name generate gives the file) and
 # FILE.dc.c (a C array, named alike).
@@ -132,13 +158,14 @@ KIT_RECORD ?=
 	    --columns=$$(od -An -tu1 -j16 -N4 $(call kit_quote,$*.level.png) | awk '{ print ($$1 * 16777216 + $$2 * 65536 + $$3 * 256 + $$4) / 16 }') \
 	    $(call kit_quote,$*.level.til) $(call kit_quote,$*.level.map) $(call kit_quote,$@)
 
-# kit-previews: a preview beside every sprite, tile set and map that the folder's PNGs make (make's
-# lists split names at spaces: name such a preview itself).
-kit_sources = $(wildcard *.sprite.png *.sprites.png *.screen.png *.level.png)
+# kit-previews: a preview beside every sprite, tile set and map that the folder's PNGs make, and
+# the tile set of each Tiled level (make's lists split names at spaces: name such a preview itself).
+kit_sources = $(wildcard *.sprite.png *.sprites.png *.screen.png *.level.png *.level.tmx *.level.tmj)
 kit_previews = $(patsubst %.sprite.png,%.spr.png,$(filter %.sprite.png,$(kit_sources))) \
     $(patsubst %.sprites.png,%.sprites.bin.png,$(filter %.sprites.png,$(kit_sources))) \
     $(foreach s,$(patsubst %.screen.png,%,$(filter %.screen.png,$(kit_sources))),$(s).screen.til.png $(s).screen.map.png) \
-    $(foreach s,$(patsubst %.level.png,%,$(filter %.level.png,$(kit_sources))),$(s).level.til.png $(s).level.map.png)
+    $(foreach s,$(patsubst %.level.png,%,$(filter %.level.png,$(kit_sources))),$(s).level.til.png $(s).level.map.png) \
+    $(patsubst %.tmx,%.til.png,$(patsubst %.tmj,%.til.png,$(filter %.level.tmx %.level.tmj,$(kit_sources))))
 .PHONY: kit-previews
 kit-previews: $(kit_previews)
 

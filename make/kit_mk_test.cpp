@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -17,12 +18,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string read_file_text(const std::string& path)
+{
+    const Bytes bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // A clean copy of the sample's sources in a temp folder: its sources alone, whatever a build in
 // the sample's own folder left there.
 void copy_game(const TempDir& dir)
 {
     for (const char* source : {"Makefile", "game.s", "draw.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png",
-                               "room.screen.png", "world.level.png", "speeds.dat"})
+                               "room.screen.png", "world.level.tmx", "world.tsx", "world-tiles.png", "speeds.dat"})
         fs::copy_file(fs::path(GAME_DIR) / source, dir.path / source);
 }
 
@@ -74,7 +81,16 @@ TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
         {"pelbrix", {"coin.sprite.bin", "coin.spr"}},
         {"graypng", {"import", "--plane1=light", "room.screen.png", "room.screen.bin"}},
         {"tessor", {"--map", "room.screen.map", "room.screen.bin", "room.screen.til"}},
-        {"graypng", {"level", "--tiles-from=room.screen.til", "world.level.png", "world.level.til", "world.level.map"}},
+        {"graypng",
+         {"level", "--tiles-from=room.screen.til", "--deps=world.level.d", "world.level.tmx", "world.level.til",
+          "world.level.map"}},
+        // The coins and the collision map, each cut from the map apart, their tiles thrown away.
+        {"graypng",
+         {"level", "--map-entry=2", "--deps=world.level.objects.d", "--objects=world.level.objects",
+          "--object-field=value", "world.level.tmx", "objects.til", "objects.map"}},
+        {"graypng",
+         {"level", "--map-entry=2", "--deps=world.level.solid.cells.d", "--property=solid:world.level.solid.cells",
+          "world.level.tmx", "cells.til", "cells.map"}},
         {"graypng", {"sprites", "--plane1=light", "--frame=32x24", "--mask", "ship.sprites.png", "ship.sprites.bin"}},
         {"squeeze", {"world.level.til", "world.level.til.zx0"}},
         {"squeeze", {"world.level.map", "world.level.map.zx0"}},
@@ -104,6 +120,18 @@ TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
             .status,
         0);
     write_file(by_hand / "ship.sprites.bin.options", "--plane1=light --frame=32x24 --mask\n");  // for its preview
+    for (const char* scratch : {"objects.til", "objects.map", "cells.til", "cells.map"})
+        fs::remove(by_hand.path / scratch);
+    // kit.mk names the scratch tiles after the target, and so do the rules that make reads back.
+    for (const auto& [rule, scratch] :
+         {std::pair{"world.level.objects.d", "objects"}, {"world.level.solid.cells.d", "cells"}}) {
+        std::string text = read_file_text(by_hand / rule);
+        for (const char* kind : {".til", ".map"}) {
+            const std::string made = std::string(scratch) + kind;
+            text.replace(text.find(made), made.size(), std::string(rule, std::strlen(rule) - 2) + kind);
+        }
+        write_file(by_hand / rule, text);
+    }
     EXPECT_EQ(files_of(built), files_of(by_hand));
 }
 
@@ -187,7 +215,7 @@ TEST(KitMk, AParallelBuildGivesTheSameBytes)
     EXPECT_EQ(files_of(eight), files_of(one));
     // Each two-output command ran once.
     std::size_t levels = 0, screens = 0;
-    for (std::size_t at = 0; (at = r.out.find("graypng level", at)) != std::string::npos; at++)
+    for (std::size_t at = 0; (at = r.out.find("--deps='world.level.d'", at)) != std::string::npos; at++)
         levels++;
     for (std::size_t at = 0; (at = r.out.find("tessor --map", at)) != std::string::npos; at++)
         screens++;
@@ -270,7 +298,7 @@ TEST(KitMk, NamesWithSpacesAreOneFileToEveryStep)
     for (const char* decoy : {"my", "data.bin", "it", "s"})
         write_file(dir / decoy, "a user's file");
     fs::copy_file(fs::path(GAME_DIR) / "ship.sprite.png", dir.path / "my ship.sprite.png");
-    fs::copy_file(fs::path(GAME_DIR) / "world.level.png", dir.path / "my world.level.png");
+    fs::copy_file(fs::path(GAME_DIR) / "../scroll.png", dir.path / "my world.level.png");
     write_file(dir / "Makefile", "include " + std::string(KIT_MK) + "\n");
     const std::vector<std::string> targets = {"my data.bin.dc.s",     "my data.bin.dc.c",      "my data.bin.89s",
                                               "it's $HOME*.bin.dc.s", "ship@2x.bin.dc.s",      "ship@2x.bin.dc.c",
@@ -383,17 +411,82 @@ TEST(KitMk, PreviewsBesideEverySpriteTileSetAndMap)
     const RunResult r = make(dir, {"kit-previews"});
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* preview : {"ship.spr.png", "coin.spr.png", "ship.sprites.bin.png", "room.screen.til.png",
-                                "room.screen.map.png", "world.level.til.png", "world.level.map.png"}) {
+                                "room.screen.map.png", "world.level.til.png"}) {
         ASSERT_TRUE(fs::exists(dir.path / preview)) << preview;
         const Bytes png = read_file(dir / preview);
         EXPECT_TRUE(png.size() > 8 && png[1] == 'P' && png[2] == 'N' && png[3] == 'G') << preview;
     }
-    // The level's map drawn back is the level itself: through level again, the same tiles and map.
+}
+
+// A PNG level's map drawn back is the level itself: through level again, the same tiles and map.
+TEST(KitMk, APngLevelsMapPreviewIsTheLevel)
+{
+    TempDir dir;
+    fs::copy_file(fs::path(GAME_DIR) / "../scroll.png", dir.path / "scroll.level.png");
+    write_file(dir / "Makefile", "include " + std::string(KIT_MK) + "\n");
+    const RunResult r = make(dir, {"kit-previews"});
+    ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(run_native(std::string(KIT_BIN) + "/graypng",
-                         {"level", dir / "world.level.map.png", dir / "again.til", dir / "again.map"})
+                         {"level", dir / "scroll.level.map.png", dir / "again.til", dir / "again.map"})
                   .status,
               0);
-    EXPECT_EQ(read_file(dir / "again.map").size(), read_file(dir / "world.level.map").size());
+    EXPECT_EQ(read_file(dir / "again.til"), read_file(dir / "scroll.level.til"));
+    EXPECT_EQ(read_file(dir / "again.map"), read_file(dir / "scroll.level.map"));
+}
+
+// A Tiled level is made again when its tileset or the tileset's picture changes (the rules each
+// run writes, read back), and make carries on past a tileset the map no longer names.
+TEST(KitMk, ATiledLevelFollowsItsTilesets)
+{
+    TempDir dir;
+    copy_game(dir);
+    ASSERT_EQ(make(dir).status, 0);
+    EXPECT_EQ(make(dir, {"-q"}).status, 0) << "a second run had work to do";
+    const auto remade = [&] {
+        const RunResult r = make(dir, {"-n"});
+        std::size_t runs = 0;
+        for (std::size_t at = r.out.find("/graypng level"); at != std::string::npos;
+             at = r.out.find("/graypng level", at + 1))
+            runs++;
+        return runs;
+    };
+    const auto later = fs::last_write_time(dir.path / "world.level.til") + std::chrono::seconds(5);
+    fs::last_write_time(dir.path / "world-tiles.png", later);
+    EXPECT_EQ(remade(), 3u);  // the level, its objects and its cells
+    ASSERT_EQ(make(dir).status, 0);
+    fs::last_write_time(dir.path / "world.tsx", later + std::chrono::seconds(5));
+    EXPECT_EQ(remade(), 3u);
+    ASSERT_EQ(make(dir).status, 0);
+    // The map now names another tileset: the old one gone is no error of make's.
+    std::string map = read_file_text(dir / "world.level.tmx");
+    map.replace(map.find("world.tsx"), 9, "other.tsx");
+    write_file(dir / "world.level.tmx", map);
+    fs::rename(dir.path / "world.tsx", dir.path / "other.tsx");
+    const RunResult r = make(dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file_text(dir / "world.level.d").find("world.tsx"), std::string::npos);
+}
+
+// What the sample's collision map and coins come to, worked out from its map: the ground's bottom
+// two rows and the pipe solid; nine coins above the blocks, worth 10 each, one of them 50.
+TEST(KitMk, TheSamplesCoinsAndCollisionMap)
+{
+    TempDir dir;
+    copy_game(dir);
+    ASSERT_EQ(make(dir).status, 0);
+    Bytes solid(60 * 8, 0);
+    for (unsigned x = 0; x < 60; x++)
+        solid[6 * 60 + x] = solid[7 * 60 + x] = 1;
+    for (unsigned y = 3; y < 6; y++)
+        solid[y * 60 + 25] = solid[y * 60 + 26] = 1;
+    EXPECT_EQ(read_file(dir / "world.level.solid.cells"), solid);
+    Bytes coins;
+    for (const unsigned column : {10, 11, 12, 30, 31, 44, 45, 46, 47}) {
+        const unsigned x = 16 * column, value = column == 31 ? 50 : 10;
+        coins.insert(coins.end(), {static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x), 0, 32, 0, 16, 0,
+                                   16, 0, static_cast<unsigned char>(value)});
+    }
+    EXPECT_EQ(read_file(dir / "world.level.objects"), coins);
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST(Game68000, TheLevelsFirstScreenWithTheShipOverIt)
 {
     TempDir dir;
     for (const char* source : {"Makefile", "game.s", "draw.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png",
-                               "room.screen.png", "world.level.png", "speeds.dat"})
+                               "room.screen.png", "world.level.tmx", "world.tsx", "world-tiles.png", "speeds.dat"})
         std::filesystem::copy_file(std::filesystem::path(GAME_DIR) / source, dir.path / source);
     const RunResult made = run_native(GNU_MAKE, {"-C", dir.path.string(), std::string("KIT_MK=") + KIT_MK,
                                                  std::string("KIT_BIN=") + KIT_BIN, "--no-print-directory"});
