@@ -29,7 +29,7 @@ std::string read_file_text(const std::string& path)
     return std::string(bytes.begin(), bytes.end());
 }
 
-const RunOptions offscreen = with_env({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=/tmp"});
+const RunOptions offscreen = with_env({"QT_QPA_PLATFORM=offscreen"});
 
 // An RGBA picture, written as a PNG through ImageMagick.
 struct Rgba {
@@ -683,6 +683,34 @@ TEST(GraypngTiled, DepsLayerAndMaxTiles)
     // The collision layer's cells: empty, empty, tile 3, empty / empty, tile 2, empty, empty.
     EXPECT_EQ(read_file(dir / "c.map"), (Bytes{0, 0, 1, 0, 0, 2, 0, 0}));
     EXPECT_EQ(read_file(dir / "c.til").size(), 3u * 64);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample game's world, drawn in Tiled: Tiled's picture of it without the coins (objects, which
+// a level does not draw) is graypng's of the level made from it; and the README's two pictures of
+// it are what Tiled and graypng draw today.
+TEST(GraypngTiled, TheSampleWorldAsTiledDrawsIt)
+{
+    NEEDS_TILED();
+    TempDir dir;
+    for (const char* file : {"world.level.tmx", "world.tsx", "world-tiles.png"})
+        std::filesystem::copy_file(std::filesystem::path(SAMPLE_DIR) / file, dir.path / file);
+    RunResult r =
+        run_native(TMXRASTERIZER,
+                   {"--no-smoothing", "--hide-layer", "coins", dir / "world.level.tmx", dir / "tiled.png"}, offscreen);
+    ASSERT_EQ(r.status, 0) << r.err;
+    magick({dir / "tiled.png", "-background", "white", "-flatten", dir / "tiled-flat.png"});
+    const Bytes tiled = levels_of(dir / "tiled-flat.png");
+    ASSERT_EQ(tiled.size(), 960u * 128);
+    EXPECT_EQ(graypng_picture(dir, "world.level.tmx", 60), tiled);
+    EXPECT_EQ(levels_of(dir / "screen.png"), levels_of(DOCS_DIR "/world-screen.png"));
+    r = run_native(TMXRASTERIZER, {"--no-smoothing", dir / "world.level.tmx", dir / "with-coins.png"}, offscreen);
+    ASSERT_EQ(r.status, 0) << r.err;
+    magick({dir / "with-coins.png", "-background", "white", "-flatten", dir / "with-coins-flat.png"});
+    EXPECT_EQ(levels_of(dir / "with-coins-flat.png"), levels_of(DOCS_DIR "/world-tiled.png"));
 }
 
 }  // namespace

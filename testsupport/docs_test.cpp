@@ -106,6 +106,8 @@ void lay_out_examples(const TempDir& dir)
     write_file(dir / "count.bin", count);
     write_file(dir / "notes.txt", "Remember the milk.\n");
     fs::copy_file(examples / "ship.png", dir.path / "sprite.png");
+    for (const char* name : {"world.level.tmx", "world.tsx", "world-tiles.png"})
+        fs::copy_file(examples / "game" / name, dir.path / name);
     // A level 240 tiles wide: the scrolling level four times over.
     const std::string scroll = (examples / "scroll.png").string();
     ASSERT_EQ(run_native(IMAGEMAGICK, {scroll, scroll, scroll, scroll, "+append", dir / "world.png"}).status, 0);
