@@ -117,7 +117,7 @@ deb-check: deb
 
 # Speed and memory beside peers measured in the same run, on the Release (static) programs.
 bench:
-	@tools/need-packages xxd time imagemagick xz-utils gzip lz4 libunicorn-dev binutils-m68k-linux-gnu
+	@tools/need-packages xxd time imagemagick xz-utils gzip lz4 libunicorn-dev binutils-m68k-linux-gnu tiled
 	$(call release,all bench_tools)
 	bench/kit-bench build/demo/bin
 
