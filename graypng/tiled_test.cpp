@@ -187,7 +187,7 @@ TEST(GraypngTiled, EveryFlipAsTiledDrawsIt)
     expect_drawn_as_tiled(dir, "m.tmx", 8, 2);
 }
 
-TEST(GraypngTiled, TwoTilesetsHiddenLayersAndGroupsAsTiledDrawsThem)
+TEST(GraypngTiled, ThreeTilesetsHiddenLayersAndGroupsAsTiledDrawsThem)
 {
     NEEDS_TILED();
     TempDir dir;
@@ -206,13 +206,21 @@ TEST(GraypngTiled, TwoTilesetsHiddenLayersAndGroupsAsTiledDrawsThem)
         "<tileset version=\"1.8\" name=\"ground\" tilewidth=\"16\" tileheight=\"16\" spacing=\"1\" "
         "margin=\"2\" tilecount=\"5\" columns=\"3\">\n <image source=\"ground.png\" width=\"53\" height=\"37\"/>\n"
         "</tileset>\n");
-    const std::vector<std::uint32_t> ground{1, 2, 3, 4, 5, 1, 5, 4, 3, 2, 1, 2};
-    const std::vector<std::uint32_t> things{0, 6, 0, 7, 8, 0, 0x80000008, 0, 0x20000007, 0, 6, 0};
+    // A collection of images, one a tile, its ids 0 and 2 (1 left out).
+    write_tileset_png(dir / "piece0.png", {random_tile(25, true)}, 1);
+    write_tileset_png(dir / "piece2.png", {random_tile(26, false)}, 1);
+    const std::string pieces =
+        " <tileset firstgid=\"12\" name=\"pieces\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"2\" "
+        "columns=\"0\">\n  <grid orientation=\"orthogonal\" width=\"1\" height=\"1\"/>\n"
+        "  <tile id=\"0\"><image width=\"16\" height=\"16\" source=\"piece0.png\"/></tile>\n"
+        "  <tile id=\"2\"><image width=\"16\" height=\"16\" source=\"piece2.png\"/></tile>\n </tileset>\n";
+    const std::vector<std::uint32_t> ground{1, 2, 3, 4, 5, 14, 5, 4, 3, 2, 1, 0x40000000 | 14};
+    const std::vector<std::uint32_t> things{12, 6, 0, 7, 8, 0, 0x80000008, 0, 0x20000007, 0, 6, 0xA000000C};
     const std::vector<std::uint32_t> hidden(12, 5);
     write_file(dir / "m.tmx",
                tmx_map(6, 2,
                        " <tileset firstgid=\"1\" source=\"art/ground.tsx\"/>\n" +
-                           embedded_tileset(6, "things", "things.png", 3, 3, " trans=\"ff00ff\"") +
+                           embedded_tileset(6, "things", "things.png", 3, 3, " trans=\"ff00ff\"") + pieces +
                            tile_layer("ground", 6, 2, ground) + tile_layer("hidden", 6, 2, hidden, " visible=\"0\"") +
                            " <group name=\"front\">\n" + tile_layer("things", 6, 2, things) +
                            " </group>\n <group name=\"off\" visible=\"0\">\n" + tile_layer("inside", 6, 2, hidden) +
@@ -244,6 +252,14 @@ TEST(GraypngTiled, InfiniteMapAsTiledDrawsIt)
                            chunk(-16, -16, a) + chunk(0, 0, b) + chunk(64, 64, empty) + "  </data>\n </layer>\n",
                        true));
     expect_drawn_as_tiled(dir, "m.tmx", 32, 32);
+    // Its JSON twin, Tiled's export: chunks of GID arrays.
+    const Bytes tiles = read_file(dir / "out.til"), map = read_file(dir / "out.map");
+    const RunResult r = run_native(TILED_EDITOR, {"--export-map", "json", dir / "m.tmx", dir / "m.tmj"}, offscreen);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(read_file_text(dir / "m.tmj").find("\"chunks\""), std::string::npos);
+    graypng_picture(dir, "m.tmj", 32);
+    EXPECT_EQ(read_file(dir / "out.til"), tiles);
+    EXPECT_EQ(read_file(dir / "out.map"), map);
 }
 
 std::string base64(const Bytes& bytes)
@@ -359,6 +375,34 @@ TEST(GraypngTiled, EveryEncodingGivesTheSameLevelAsTiledDrawsIt)
             first_tiles = read_file(dir / "out.til");
             first_map = read_file(dir / "out.map");
         }
+        EXPECT_EQ(read_file(dir / "out.til"), first_tiles);
+        EXPECT_EQ(read_file(dir / "out.map"), first_map);
+    }
+    // The same layers in JSON: arrays of GIDs, then base64 strings in each compression.
+    const std::pair<const char*, std::string (*)(const std::vector<std::uint32_t>&)> json_data[] = {
+        {"", [](const std::vector<std::uint32_t>& g) { return "[" + csv(g) + "]"; }},
+        {"\"encoding\": \"base64\", ",
+         [](const std::vector<std::uint32_t>& g) { return "\"" + base64(little_endian(g)) + "\""; }},
+        {"\"encoding\": \"base64\", \"compression\": \"zlib\", ",
+         [](const std::vector<std::uint32_t>& g) { return "\"" + base64(deflated(little_endian(g), false)) + "\""; }},
+        {"\"encoding\": \"base64\", \"compression\": \"gzip\", ",
+         [](const std::vector<std::uint32_t>& g) { return "\"" + base64(deflated(little_endian(g), true)) + "\""; }},
+        {"\"encoding\": \"base64\", \"compression\": \"zstd\", ",
+         [](const std::vector<std::uint32_t>& g) { return "\"" + base64(zstd_packed(little_endian(g))) + "\""; }},
+    };
+    for (const auto& [encoding, data] : json_data) {
+        SCOPED_TRACE(std::string("JSON ") + encoding);
+        const auto layer = [&](const char* name, const std::vector<std::uint32_t>& gids) {
+            return std::string("{\"type\": \"tilelayer\", \"name\": \"") + name +
+                   "\", \"width\": 7, \"height\": 3, \"visible\": true, \"opacity\": 1, " + encoding +
+                   "\"data\": " + data(gids) + "}";
+        };
+        write_file(dir / "m.tmj", "{\"type\": \"map\", \"orientation\": \"orthogonal\", \"width\": 7, \"height\": 3, "
+                                  "\"tilewidth\": 16, \"tileheight\": 16, \"infinite\": false,\n \"tilesets\": "
+                                  "[{\"firstgid\": 1, \"name\": \"set\", \"tilewidth\": 16, \"tileheight\": 16, "
+                                  "\"tilecount\": 6, \"columns\": 6, \"image\": \"set.png\"}],\n \"layers\": [" +
+                                      layer("back", back) + ",\n" + layer("front", front) + "]}\n");
+        graypng_picture(dir, "m.tmj", 7);
         EXPECT_EQ(read_file(dir / "out.til"), first_tiles);
         EXPECT_EQ(read_file(dir / "out.map"), first_map);
     }
@@ -530,6 +574,13 @@ TEST(GraypngTiled, RefusalsNameTheFileAndWhatIsWrongAndMakeNothing)
          "@/small.tsx: tileset 'small': its tiles are 8 x 8 pixels; a level's are 16 x 16"},
         {"a GID past the last tileset",
          {{"m.tmx", one_layer_map("<data encoding=\"csv\">1,3</data>")}},
+         {},
+         m + "layer 'g': the cell at column 1, row 0 holds GID 3, which no tileset holds"},
+        {"a GID in the gap between two tilesets",
+         {{"m.tmx", tmx_map(2, 1,
+                            embedded_tileset(1, "set", "set.png", 2, 2) + embedded_tileset(5, "more", "set.png", 2, 2) +
+                                " <layer id=\"1\" name=\"g\" width=\"2\" height=\"1\"><data "
+                                "encoding=\"csv\">5,3</data></layer>\n")}},
          {},
          m + "layer 'g': the cell at column 1, row 0 holds GID 3, which no tileset holds"},
         {"a GID in a gap of a collection",
