@@ -765,3 +765,77 @@ TEST(GraypngTiled, TheSampleWorldAsTiledDrawsIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A small map for the fault sweeps: an external tileset and its picture, a zlib layer and a zstd
+// one; its PNG made once.
+void prepare_tiled_faults(const TempDir& dir)
+{
+    static Bytes png;
+    if (png.empty()) {
+        TempDir made;
+        write_tileset_png(made / "set.png", {random_tile(70, false), random_tile(71, true)}, 2);
+        png = read_file(made / "set.png");
+    }
+    write_file(dir / "set.png", png);
+    write_file(dir / "set.tsx",
+               "<tileset name=\"set\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"2\" columns=\"2\">"
+               "<image source=\"set.png\"/><tile id=\"1\"><properties><property name=\"solid\" "
+               "value=\"1\"/></properties></tile></tileset>\n");
+    const std::vector<std::uint32_t> back{1, 2, 0x80000002, 1}, front{0, 2, 0, 0x40000002};
+    write_file(dir / "m.tmx",
+               tmx_map(4, 1,
+                       " <tileset firstgid=\"1\" source=\"set.tsx\"/>\n"
+                       " <layer id=\"1\" name=\"back\" width=\"4\" height=\"1\"><data encoding=\"base64\" "
+                       "compression=\"zlib\">" +
+                           base64(deflated(little_endian(back), false)) +
+                           "</data></layer>\n <layer id=\"2\" name=\"front\" width=\"4\" height=\"1\">"
+                           "<data encoding=\"base64\" compression=\"zstd\">" +
+                           base64(zstd_packed(little_endian(front))) +
+                           "</data></layer>\n <objectgroup id=\"3\" name=\"o\"><object id=\"1\" x=\"3\" "
+                           "y=\"4\"/></objectgroup>\n"));
+}
+
+bool one_line_of_graypng(const RunResult& r)
+{
+    return r.out.empty() && r.err.rfind("graypng: ", 0) == 0 && r.err.find('\n') == r.err.size() - 1;
+}
+
+// Every read of the map, its tileset and its picture failed in turn, and every write of each
+// output: each is reported, naming its file, and nothing is left changed. Any allocation that
+// fails, in the parsers, the decompressors or the program, ends the run with one line.
+TEST(GraypngTiled, EveryFailedReadWriteAndAllocationIsReported)
+{
+    if (strace_path().empty())
+        GTEST_SKIP() << "needs strace";
+    const std::string g = "graypng: ";
+    const std::vector<std::string> args{
+        "level",    "--property=solid:@/solid", "--objects=@/objects", "--deps=@/deps", "@/m.tmx", "@/out.til",
+        "@/out.map"};
+    const std::size_t injected =
+        expect_faults_reported(graypng(), args,
+                               {
+                                   {"m.tmx", "read", "EIO", "", g + "@/m.tmx: Input/output error\n"},
+                                   {"set.tsx", "read", "EIO", "", g + "@/set.tsx: Input/output error\n"},
+                                   {"set.png", "read", "EIO", "", g + "@/set.png: Input/output error\n"},
+                                   {".out.til.new", "write", "ENOSPC", "", g + "@/out.til: No space left on device\n"},
+                                   {".solid.new", "write", "ENOSPC", "", g + "@/solid: No space left on device\n"},
+                                   {".objects.new", "close", "EIO", "", g + "@/objects: Input/output error\n"},
+                                   {".deps.new", "write", "EIO", "", g + "@/deps: Input/output error\n"},
+                                   {".out.til.new", "rename", "EIO", "", g + "@/out.til: Input/output error\n"},
+                               },
+                               prepare_tiled_faults, "m.tmx", true);
+    EXPECT_GE(injected, 8u);
+    if (!can_fail_input_buffer())
+        GTEST_SKIP() << "the allocation sweep needs a dynamic native program without the address sanitizer";
+    std::vector<std::string> in_folder;
+    for (const std::string& a : args)
+        in_folder.push_back(a.find("@/") == std::string::npos ? a
+                                                              : a.substr(0, a.find("@/")) + a.substr(a.find("@/") + 2));
+    const std::size_t runs =
+        expect_allocation_failures_reported(graypng(), in_folder, prepare_tiled_faults, "out.map", one_line_of_graypng);
+    EXPECT_GT(runs, 100u);
+}
+
+}  // namespace
