@@ -610,9 +610,15 @@ TiledMap read_tiled_map(const char* path)
         map.layers.push_back(std::move(layer));
     }
     // A tile object's y is its bottom edge; every object is placed from the picture's corner.
-    for (const ObjectText& o : walk.objects)
+    for (const ObjectText& o : walk.objects) {
+        if (!o.template_file.empty()) {
+            reader.refuse(path, "object " + std::to_string(o.id) + " stands for the template '" + o.template_file +
+                                    "', which graypng does not read (Tiled's --detach-templates writes it out)");
+            return map;
+        }
         map.objects.push_back({o.id, o.name, o.x - 16.0 * static_cast<double>(b.left),
                                (o.gid != 0 ? o.y - o.height : o.y) - 16.0 * static_cast<double>(b.top), o.width,
                                o.height, o.gid, o.properties});
+    }
     return map;
 }

@@ -172,7 +172,8 @@ struct Reader {
                                   number(o, "width", 0, where),
                                   number(o, "height", 0, where),
                                   0,
-                                  properties(o, where)};
+                                  properties(o, where),
+                                  text(o, "template", where)};
                 if (o.contains("gid"))
                     object.gid = gid(o["gid"], where + ", \"gid\"");
                 l.objects.push_back(std::move(object));

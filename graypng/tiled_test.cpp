@@ -668,6 +668,15 @@ TEST(GraypngTiled, RefusalsNameTheFileAndWhatIsWrongAndMakeNothing)
          {{"m.tmx", property_tiles}},
          {"--property=solid:@/solid"},
          m + "--property=solid: tile 1 of tileset 'set' has solid '300', not a whole number from 0 to 255"},
+        {"an object from a template",
+         {{"m.tmx", tmx_map(2, 1,
+                            embedded_tileset(1, "set", "set.png", 2, 2) + tile_layer("g", 2, 1, {1, 2}) +
+                                " <objectgroup id=\"2\" name=\"o\"><object id=\"7\" template=\"coin.tx\" x=\"1\" "
+                                "y=\"2\"/></objectgroup>\n")}},
+         {},
+         m + "object 7 stands for the template 'coin.tx', which graypng does not read (Tiled's --detach-templates "
+             "writes "
+             "it out)"},
         {"--max-tiles passed",
          {{"m.tmx", one_layer_map(csv_1_2)}},
          {"--max-tiles=1"},

@@ -49,6 +49,7 @@ struct ObjectText {
     double x = 0, y = 0, width = 0, height = 0;
     std::uint32_t gid = 0;
     TiledProperties properties;
+    std::string template_file;  // the template it stands for, whose contents are not read
 };
 
 struct LayerText {

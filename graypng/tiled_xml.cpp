@@ -117,7 +117,8 @@ struct Reader {
             for (const pugi::xml_node o : node.children("object"))
                 l.objects.push_back({whole(o, "id"), o.attribute("name").value(), number(o, "x", 0, false),
                                      number(o, "y", 0, false), number(o, "width", 0, false),
-                                     number(o, "height", 0, false), gid(o, "gid"), properties(o)});
+                                     number(o, "height", 0, false), gid(o, "gid"), properties(o),
+                                     o.attribute("template").value()});
         } else if (l.kind == LayerText::Kind::group && depth++ == max_group_depth) {
             fault(node, "groups nested more than " + std::to_string(max_group_depth) + " deep");
         } else if (l.kind == LayerText::Kind::group) {
