@@ -96,15 +96,17 @@ static unsigned char* put_le32(unsigned char* at, std::uint32_t value)
     return put_le16(at, value >> 16);
 }
 
-Ti92sFrame frame_92s(const char* signature, const unsigned char* data, std::size_t length,
-                     const std::array<unsigned char, 8>& name, const std::array<char, 24>& date)
+std::array<unsigned char, ti92s_head_size> link_file_head(const char* signature, unsigned char type,
+                                                          std::size_t content_size,
+                                                          const std::array<unsigned char, 8>& name,
+                                                          const std::array<char, 24>& date)
 {
-    const std::uint32_t var_size = static_cast<std::uint32_t>(length) + 3;
+    const std::uint32_t var_size = static_cast<std::uint32_t>(content_size);
     const std::uint32_t file_size = var_size + 90;
     static const unsigned char zeros[8] = {};
 
-    Ti92sFrame frame;
-    unsigned char* at = frame.head.data();
+    std::array<unsigned char, ti92s_head_size> head;
+    unsigned char* at = head.data();
     at = put(at, signature, 8);
     at = put(at, "\x01\x00", 2);
     at = put(at, "main", 4);
@@ -115,7 +117,7 @@ Ti92sFrame frame_92s(const char* signature, const unsigned char* data, std::size
     at = put_le16(at, 1);   // variable count
     at = put_le32(at, 82);  // offset of the data block
     at = put(at, name.data(), name.size());
-    *at++ = 0x0C;  // type: string
+    *at++ = type;
     *at++ = 0x00;  // attribute
     at = put(at, zeros, 2);
     at = put_le32(at, file_size);
@@ -124,9 +126,38 @@ Ti92sFrame frame_92s(const char* signature, const unsigned char* data, std::size
     // The variable size is big-endian: it is copied as it stands into the calculator's memory.
     *at++ = static_cast<unsigned char>(var_size >> 8);
     *at++ = static_cast<unsigned char>(var_size);
+    return head;
+}
 
+std::uint16_t link_file_checksum(std::size_t content_size, std::uint16_t content_sum)
+{
+    return static_cast<std::uint16_t>(content_sum + ((content_size >> 8) & 0xFF) + (content_size & 0xFF));
+}
+
+std::vector<unsigned char> link_file_of(const char* signature, unsigned char type, const unsigned char* content,
+                                        std::size_t content_size, const std::array<unsigned char, 8>& name,
+                                        const std::array<char, 24>& date)
+{
+    const auto head = link_file_head(signature, type, content_size, name, date);
+    std::vector<unsigned char> file(ti92s_head_size + content_size + 2);
+    std::memcpy(file.data(), head.data(), ti92s_head_size);
+    if (content_size != 0)
+        std::memcpy(file.data() + ti92s_head_size, content, content_size);
+    const std::uint16_t checksum = link_file_checksum(content_size, byte_sum16(content, content_size));
+    file[ti92s_head_size + content_size] = static_cast<unsigned char>(checksum);
+    file[ti92s_head_size + content_size + 1] = static_cast<unsigned char>(checksum >> 8);
+    return file;
+}
+
+Ti92sFrame frame_92s(const char* signature, const unsigned char* data, std::size_t length,
+                     const std::array<unsigned char, 8>& name, const std::array<char, 24>& date)
+{
+    // A string's content: the data, 00 00 and its tag 2D.
+    const std::size_t content_size = length + 3;
+    Ti92sFrame frame;
+    frame.head = link_file_head(signature, string_type, content_size, name, date);
     const std::uint16_t checksum =
-        static_cast<std::uint16_t>(byte_sum16(data, length) + ((var_size >> 8) & 0xFF) + (var_size & 0xFF) + 0x2D);
+        link_file_checksum(content_size, static_cast<std::uint16_t>(byte_sum16(data, length) + 0x2D));
     frame.tail = {0x00, 0x00, 0x2D, static_cast<unsigned char>(checksum), static_cast<unsigned char>(checksum >> 8)};
     return frame;
 }
@@ -143,11 +174,16 @@ std::vector<unsigned char> image_92s(const char* signature, const unsigned char*
     return file;
 }
 
-std::vector<unsigned char> link_file_for(const unsigned char* data, std::size_t length, const char* path)
+std::array<char, 24> date_now()
 {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (const std::tm* converted = std::localtime(&now))
         local = *converted;
-    return image_92s(link_model(path).signature, data, length, name_field(path), date_text(local));
+    return date_text(local);
+}
+
+std::vector<unsigned char> link_file_for(const unsigned char* data, std::size_t length, const char* path)
+{
+    return image_92s(link_model(path).signature, data, length, name_field(path), date_now());
 }

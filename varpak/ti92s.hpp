@@ -44,6 +44,32 @@ std::array<unsigned char, 8> name_field(const char* path);
 // of the month padded with a space).
 std::array<char, 24> date_text(const std::tm& local);
 
+// The variable types a link file of the kit holds: a string (varpak's), and an assembly program
+// (progpak's).
+constexpr unsigned char string_type = 0x0C;
+constexpr unsigned char program_type = 0x21;
+
+// The 88 bytes in front of a variable's content in a link file of one variable, folder "main":
+// the signature, the dated comment, the name, the type, the file's size and the variable's size
+// word (the content's size, big-endian, as the calculator keeps it). content_size is at most
+// 65,535.
+std::array<unsigned char, ti92s_head_size> link_file_head(const char* signature, unsigned char type,
+                                                          std::size_t content_size,
+                                                          const std::array<unsigned char, 8>& name,
+                                                          const std::array<char, 24>& date);
+
+// The checksum after the content: its size word's two bytes and content_sum (the content's bytes
+// summed by byte_sum16), taken modulo 65,536; written low byte first.
+std::uint16_t link_file_checksum(std::size_t content_size, std::uint16_t content_sum);
+
+// The whole file of one variable of any type: its head, its content, the checksum.
+std::vector<unsigned char> link_file_of(const char* signature, unsigned char type, const unsigned char* content,
+                                        std::size_t content_size, const std::array<unsigned char, 8>& name,
+                                        const std::array<char, 24>& date);
+
+// The local time, as a link file's comment dates it.
+std::array<char, 24> date_now();
+
 // Everything around the data, for a data length of 0 to 65,532, under the 8-byte signature.
 Ti92sFrame frame_92s(const char* signature, const unsigned char* data, std::size_t length,
                      const std::array<unsigned char, 8>& name, const std::array<char, 24>& date);
