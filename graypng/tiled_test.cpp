@@ -112,8 +112,11 @@ std::string embedded_tileset(unsigned firstgid, const std::string& name, const s
 std::string csv(const std::vector<std::uint32_t>& gids)
 {
     std::string text;
-    for (const std::uint32_t g : gids)
-        text += (text.empty() ? "" : ",") + std::to_string(g);
+    for (const std::uint32_t g : gids) {
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(g);
+    }
     return text;
 }
 
@@ -277,6 +280,15 @@ std::string base64(const Bytes& bytes)
     return text;
 }
 
+// The bytes in base64 as a JSON string.
+std::string json_string(const Bytes& bytes)
+{
+    std::string text = "\"";
+    text += base64(bytes);
+    text += '"';
+    return text;
+}
+
 Bytes little_endian(const std::vector<std::uint32_t>& gids)
 {
     Bytes bytes;
@@ -380,15 +392,15 @@ TEST(GraypngTiled, EveryEncodingGivesTheSameLevelAsTiledDrawsIt)
     }
     // The same layers in JSON: arrays of GIDs, then base64 strings in each compression.
     const std::pair<const char*, std::string (*)(const std::vector<std::uint32_t>&)> json_data[] = {
-        {"", [](const std::vector<std::uint32_t>& g) { return "[" + csv(g) + "]"; }},
+        {"", [](const std::vector<std::uint32_t>& g) { return std::string("[").append(csv(g)).append("]"); }},
         {"\"encoding\": \"base64\", ",
-         [](const std::vector<std::uint32_t>& g) { return "\"" + base64(little_endian(g)) + "\""; }},
+         [](const std::vector<std::uint32_t>& g) { return json_string(little_endian(g)); }},
         {"\"encoding\": \"base64\", \"compression\": \"zlib\", ",
-         [](const std::vector<std::uint32_t>& g) { return "\"" + base64(deflated(little_endian(g), false)) + "\""; }},
+         [](const std::vector<std::uint32_t>& g) { return json_string(deflated(little_endian(g), false)); }},
         {"\"encoding\": \"base64\", \"compression\": \"gzip\", ",
-         [](const std::vector<std::uint32_t>& g) { return "\"" + base64(deflated(little_endian(g), true)) + "\""; }},
+         [](const std::vector<std::uint32_t>& g) { return json_string(deflated(little_endian(g), true)); }},
         {"\"encoding\": \"base64\", \"compression\": \"zstd\", ",
-         [](const std::vector<std::uint32_t>& g) { return "\"" + base64(zstd_packed(little_endian(g))) + "\""; }},
+         [](const std::vector<std::uint32_t>& g) { return json_string(zstd_packed(little_endian(g))); }},
     };
     for (const auto& [encoding, data] : json_data) {
         SCOPED_TRACE(std::string("JSON ") + encoding);

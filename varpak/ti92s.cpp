@@ -139,13 +139,13 @@ std::vector<unsigned char> link_file_of(const char* signature, unsigned char typ
                                         const std::array<char, 24>& date)
 {
     const auto head = link_file_head(signature, type, content_size, name, date);
-    std::vector<unsigned char> file(ti92s_head_size + content_size + 2);
-    std::memcpy(file.data(), head.data(), ti92s_head_size);
-    if (content_size != 0)
-        std::memcpy(file.data() + ti92s_head_size, content, content_size);
     const std::uint16_t checksum = link_file_checksum(content_size, byte_sum16(content, content_size));
-    file[ti92s_head_size + content_size] = static_cast<unsigned char>(checksum);
-    file[ti92s_head_size + content_size + 1] = static_cast<unsigned char>(checksum >> 8);
+    const unsigned char tail[2] = {static_cast<unsigned char>(checksum), static_cast<unsigned char>(checksum >> 8)};
+    std::vector<unsigned char> file;
+    file.reserve(ti92s_head_size + content_size + 2);
+    for (const auto& [from, count] :
+         {std::pair{head.data(), ti92s_head_size}, {content, content_size}, {tail, std::size_t{2}}})
+        file.insert(file.end(), from, from + count);
     return file;
 }
 
