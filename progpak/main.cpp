@@ -1,0 +1,117 @@
+// progpak: makes a calculator program of a 68000 ELF file linked with its relocations kept, as
+// a link file for the TI-89, TI-92 Plus or Voyage 200 (the output's extension picks it): an ASM
+// variable in folder main, named after the output, with the table of the references the
+// operating system relocates. Silent on success; each error is one line on standard error.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "program.hpp"
+#include "streams.hpp"
+#include "ti92s.hpp"
+
+static const char usage[] = "Usage: progpak [--] INPUT.elf OUTPUT.89z|.9xz|.v2z\n"
+                            "       progpak --help | --version\n";
+static const char help[] = "Usage: progpak [--] INPUT.elf OUTPUT.89z|.9xz|.v2z\n"
+                           "       progpak --help | --version\n"
+                           "\n"
+                           "Writes the 68000 program INPUT.elf (linked by m68k-linux-gnu-ld -q with the kit's\n"
+                           "kit-program.ld: one section from address 0, its relocations kept) as a program for\n"
+                           "the calculator that OUTPUT's extension names: .89z the TI-89, .9xz the TI-92 Plus,\n"
+                           ".v2z the Voyage 200. The variable is named after OUTPUT, in folder main.\n";
+
+// The calculators that run such programs, by the output's extension.
+struct ProgramModel {
+    const char* extension;
+    const char* signature;
+};
+static const ProgramModel models[] = {
+    {".89z", "**TI89**"},
+    {".9xz", "**TI92P*"},
+    {".v2z", "**TI92P*"},
+};
+
+static const ProgramModel* program_model(const char* path)
+{
+    const char* dot = std::strrchr(last_part(path, "/\\:"), '.');
+    for (const ProgramModel& model : models)
+        if (dot != nullptr && std::strlen(dot) == 4 &&
+            std::equal(dot, dot + 4, model.extension, [](char a, char b) { return std::tolower(a) == b; }))
+            return &model;
+    return nullptr;
+}
+
+// The variable's name: the output's, as a string's is named, but nothing kept past its dot.
+static std::array<unsigned char, 8> program_name(const char* path)
+{
+    std::array<unsigned char, 8> name = name_field(path);
+    const auto end = std::find(name.begin(), name.end(), 0);
+    std::fill(end, name.end(), 0);
+    return name;
+}
+
+// Why the output's name names no program file, or null.
+static const char* name_refusal(const char* path)
+{
+    if (program_model(path) != nullptr)
+        return name_field(path)[0] == 0 ? "gives the program no name" : nullptr;
+    const char* dot = std::strrchr(last_part(path, "/\\:"), '.');
+    if (dot != nullptr && (std::strcmp(dot, ".92z") == 0 || std::strcmp(dot, ".92p") == 0 ||
+                           std::strcmp(dot, ".92Z") == 0 || std::strcmp(dot, ".92P") == 0))
+        return "is for the TI-92, whose operating system runs no assembly programs: .89z, .9xz or .v2z";
+    return "is not a program's link file: .89z (TI-89), .9xz (TI-92 Plus) or .v2z (Voyage 200)";
+}
+
+int main(int argc, char** argv)
+{
+    open_silent_streams("progpak");
+    argv = program_arguments(argc, argv);
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        put_standard_output(help);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        put_standard_output("progpak " KIT_VERSION "\n");
+        return 0;
+    }
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--") == 0)
+        first = 2;
+    else if (argc > 1 && argv[1][0] == '-' && argv[1][1] != 0) {
+        std::fprintf(stderr, "progpak: unknown option '%s'\n%s", argv[1], usage);
+        return 1;
+    }
+    if (argc - first != 2) {
+        std::fprintf(stderr, "progpak: an input file and an output file, not %d\n%s", argc - first, usage);
+        return 1;
+    }
+    const char* input_path = argv[first];
+    const char* output_path = argv[first + 1];
+    if (const char* refusal = name_refusal(output_path))
+        return report_failure(output_path, refusal);
+
+    // An ELF file past 16 MiB holds far more than a program: one byte more shows it.
+    constexpr std::size_t most = 16u << 20;
+    std::vector<unsigned char> elf;
+    if (const int error = read_file_up_to(input_path, most + 1, elf); error != 0)
+        return report_failure(input_path, std::strerror(error));
+    if (elf.size() > most)
+        return report_failure(input_path, "is larger than 16 MiB, far more than any program's ELF file");
+    if (overwrites_input(input_path, output_path))
+        return report_failure(output_path, "is the input file, which progpak never changes");
+    const Program program = program_of_elf(elf.data(), elf.size());
+    if (!program.refusal.empty())
+        return report_failure(input_path, program.refusal);
+
+    const Bytes file = link_file_of(program_model(output_path)->signature, program_type, program.content.data(),
+                                    program.content.size(), program_name(output_path), date_now());
+    std::size_t failed = 0;
+    const std::vector<NewOutput> outputs = {{output_path, file.data(), file.size()}};
+    if (const int error = write_outputs(outputs, failed); error != 0)
+        return report_failure(output_path, std::strerror(error));
+    return 0;
+}

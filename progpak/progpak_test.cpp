@@ -1,0 +1,230 @@
+// progpak end to end: programs assembled and linked by Debian's 68000 binutils with the kit's
+// script, made into link files: the bytes against the layout worked out here, the link software's
+// library reading them back, and the table applied as the calculator applies it when a program
+// starts, in the emulated 68000 (without it, a program's pointers point wrong).
+#include "kit_test.hpp"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#ifdef HAVE_PROGRAM_PEERS
+#include "m68k.hpp"
+// The library's headers are C and use the C keyword restrict.
+#define restrict __restrict
+#include <tifiles.h>
+#undef restrict
+#endif
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string progpak()
+{
+    return program("progpak", PROGPAK_PATH);
+}
+
+#ifdef HAVE_PROGRAM_PEERS
+#define NEEDS_PROGRAM_PEERS()
+#else
+#define NEEDS_PROGRAM_PEERS() GTEST_SKIP() << "needs binutils-m68k-linux-gnu, libunicorn-dev and libtifiles-dev"
+#define M68K_AS ""
+#define M68K_LD ""
+#define M68K_OBJCOPY ""
+#define LINKER_SCRIPT ""
+#endif
+
+// Assembles source and links it with the kit's script, its relocations kept: DIR/NAME.elf.
+void link_program(const TempDir& dir, const std::string& name, const std::string& source,
+                  const std::vector<std::string>& ld_options = {})
+{
+    write_file(dir / (name + ".s"), source);
+    RunResult r = run_native(M68K_AS, {"-m68000", "--fatal-warnings", "-o", dir / (name + ".o"), dir / (name + ".s")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> args{"-q", "-T", LINKER_SCRIPT, "-o", dir / (name + ".elf"), dir / (name + ".o")};
+    args.insert(args.end(), ld_options.begin(), ld_options.end());
+    r = run_native(M68K_LD, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
+// A program that reads a long through a table of pointers, which only the relocation table makes
+// right: it returns value's long in d0.
+const std::string pointer_table = " .section .text.kit_start,\"ax\"\n"
+                                  " .globl _start\n"
+                                  "_start:\n"
+                                  " lea table(%pc),%a0\n"  // PC-relative: no relocation
+                                  " move.l 4(%a0),%a1\n"   // table's second pointer: relocated
+                                  " move.l (%a1),%d0\n"
+                                  " rts\n"
+                                  " .data\n"
+                                  "table: .long value, other\n"
+                                  "value: .long 0x12345678\n"
+                                  "other: .long 0x9abcdef0\n";
+
+#ifdef HAVE_PROGRAM_PEERS
+// The content of a program's variable (after its size word) as it lies in a link file.
+Bytes content_of(const Bytes& file)
+{
+    const std::size_t size = static_cast<std::size_t>(file[86]) << 8 | file[87];
+    return Bytes(file.begin() + 88, file.begin() + 88 + static_cast<std::ptrdiff_t>(size));
+}
+
+// Loads a program's content at address, relocates it as the operating system does (each table
+// entry read back from the tag to the zero word: the program's address added to the long at
+// the reference's place) and calls its first byte.
+M68kRun run_relocated(const Bytes& content, std::uint32_t address, bool relocate = true)
+{
+    Bytes memory;
+    put_bytes(memory, address, content);
+    const auto word = [&](std::size_t at) { return static_cast<std::uint32_t>(content[at]) << 8 | content[at + 1]; };
+    // From the tag back: a place, then its target, until the place read is the zero word.
+    for (std::size_t at = content.size() - 1; relocate && at >= 4 && word(at - 2) != 0; at -= 4) {
+        const std::uint32_t place = word(at - 2), target = word(at - 4);
+        const std::uint32_t value = address + target;
+        put_bytes(memory, address + place,
+                  {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+                   static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)});
+    }
+    M68kCall call;
+    call.entry = address;
+    return run_m68k(memory, call);
+}
+#endif
+
+TEST(Progpak, TheLinkFileHoldsTheCodeTheTableAndTheTag)
+{
+    NEEDS_PROGRAM_PEERS();
+    TempDir dir;
+    link_program(dir, "ptrs", pointer_table);
+    const RunResult r = run(progpak(), {dir / "ptrs.elf", dir / "Ptrs.9xz"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    ASSERT_EQ(run_native(M68K_OBJCOPY, {"-O", "binary", "-j", ".text", dir / "ptrs.elf", dir / "code.bin"}).status, 0);
+    const Bytes code = read_file(dir / "code.bin");
+    ASSERT_EQ(code.size(), 28u);  // 12 bytes of code, the table's two longs, the two values
+    Bytes content = code;
+    content.insert(content.end(), {
+                                      0x00, 0x00,              // the table's end, read from the back
+                                      0x00, 0x18, 0x00, 0x10,  // other's offset, at table + 4
+                                      0x00, 0x14, 0x00, 0x0C,  // value's offset, at table
+                                      0xF3,                    // the ASM tag
+                                  });
+    const Bytes file = read_file(dir / "Ptrs.9xz");
+    ASSERT_EQ(file.size(), 88 + content.size() + 2);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 8), "**TI92P*");
+    EXPECT_EQ(std::string(file.begin() + 10, file.begin() + 14), "main");
+    EXPECT_EQ(std::string(file.begin() + 64, file.begin() + 72), std::string("Ptrs\0\0\0\0", 8));
+    EXPECT_EQ(file[72], 0x21);  // an ASM variable
+    EXPECT_EQ(Bytes(file.begin() + 86, file.begin() + 88),
+              (Bytes{static_cast<unsigned char>(content.size() >> 8), static_cast<unsigned char>(content.size())}));
+    EXPECT_EQ(content_of(file), content);
+    unsigned sum = file[86] + file[87];
+    for (const unsigned char b : content)
+        sum += b;
+    EXPECT_EQ(file[88 + content.size()], sum & 0xFF);
+    EXPECT_EQ(file[89 + content.size()], (sum >> 8) & 0xFF);
+}
+
+#ifdef HAVE_PROGRAM_PEERS
+TEST(Progpak, TheLinkLibraryReadsEachCalculatorsProgram)
+{
+    tifiles_library_init();
+    TempDir dir;
+    link_program(dir, "ptrs", pointer_table);
+    const std::pair<const char*, CalcModel> models[] = {
+        {"ptrs.89z", CALC_TI89}, {"ptrs.9xz", CALC_TI92P}, {"PTRS.V2Z", CALC_V200}};
+    for (const auto& [name, model] : models) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(run(progpak(), {dir / "ptrs.elf", dir / name}).status, 0);
+        FileContent* content = tifiles_content_create_regular(model);
+        const std::string path = dir / name;
+        ASSERT_EQ(tifiles_file_read_regular(path.c_str(), content), 0);
+        EXPECT_EQ(content->checksum, content->stored_checksum);
+        ASSERT_EQ(content->num_entries, 1u);
+        const VarEntry* entry = content->entries[0];
+        EXPECT_STREQ(entry->folder, "main");
+        EXPECT_STREQ(entry->name, std::string(name).substr(0, 4).c_str());
+        EXPECT_EQ(entry->type, 0x21);
+        const Bytes file = read_file(path);
+        ASSERT_EQ(entry->size, 2 + content_of(file).size());
+        EXPECT_EQ(Bytes(entry->data, entry->data + entry->size), Bytes(file.begin() + 86, file.end() - 2));
+        tifiles_content_delete_regular(content);
+    }
+    tifiles_library_exit();
+}
+
+// Loaded at two addresses and relocated there, the program reads its value through its table;
+// without the table applied, it reads what stands at the unrelocated offset.
+TEST(Progpak, TheTableMakesThePointersRightWhereverTheProgramIsLoaded)
+{
+    TempDir dir;
+    link_program(dir, "ptrs", pointer_table);
+    ASSERT_EQ(run(progpak(), {dir / "ptrs.elf", dir / "ptrs.89z"}).status, 0);
+    const Bytes content = content_of(read_file(dir / "ptrs.89z"));
+    for (const std::uint32_t address : {0x1000u, 0x4A6E2u}) {
+        const M68kRun relocated = run_relocated(content, address);
+        ASSERT_EQ(relocated.fault, "");
+        EXPECT_EQ(relocated.d[0], 0x9abcdef0u) << address;
+    }
+    const M68kRun unrelocated = run_relocated(content, 0x1000, false);
+    EXPECT_NE(unrelocated.d[0], 0x9abcdef0u);
+}
+#endif
+
+// What progpak refuses, each before it makes its output: the file and the reason.
+TEST(Progpak, RefusalsNameTheFileAndTheReason)
+{
+    NEEDS_PROGRAM_PEERS();
+    TempDir dir;
+    link_program(dir, "ptrs", pointer_table);
+    link_program(dir, "short", " .globl _start\n_start:\n move.w #value,%d0\n rts\nvalue: .word 1\n");
+    link_program(dir, "outside", " .globl _start\n .globl far\n_start:\n move.l #far,%d0\n rts\n",
+                 {"--unresolved-symbols=ignore-all"});
+    write_file(dir / "notes.txt", "not an ELF file\n");
+    ASSERT_EQ(run_native(M68K_AS, {"-m68000", "-o", dir / "object.o", dir / "ptrs.s"}).status, 0);
+    write_file(dir / "out.89z", "a user's file");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {"not ELF", {"@/notes.txt", "@/out.89z"}, "@/notes.txt: not an ELF file"},
+        {"not linked",
+         {"@/object.o", "@/out.89z"},
+         "@/object.o: an object file, not a linked program: link it with the kit's script (ld -q -T kit-program.ld)"},
+        {"a 16-bit absolute reference",
+         {"@/short.elf", "@/out.89z"},
+         "@/short.elf: a relocation of type 2 at 0x2 (to section .text): only 32-bit absolute and PC-relative "
+         "references can be relocated"},
+        {"an undefined symbol",
+         {"@/outside.elf", "@/out.89z"},
+         "@/outside.elf: a reference at 0x2 (to 'far') to a symbol that no object defines"},
+        {"the TI-92",
+         {"@/ptrs.elf", "@/out.92z"},
+         "@/out.92z: is for the TI-92, whose operating system runs no assembly programs: .89z, .9xz or .v2z"},
+        {"another extension",
+         {"@/ptrs.elf", "@/out.bin"},
+         "@/out.bin: is not a program's link file: .89z (TI-89), .9xz (TI-92 Plus) or .v2z (Voyage 200)"},
+        {"a missing input", {"@/gone.elf", "@/out.89z"}, "@/gone.elf: No such file or directory"},
+        {"onto its input",
+         {"@/ptrs.elf", "@/ptrs.elf"},
+         "@/ptrs.elf: is not a program's link file: .89z (TI-89), .9xz (TI-92 Plus) or .v2z (Voyage 200)"},
+        {"no files",
+         {},
+         "an input file and an output file, not 0\n" + std::string("Usage: progpak [--] INPUT.elf "
+                                                                   "OUTPUT.89z|.9xz|.v2z\n       "
+                                                                   "progpak --help | --version")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult r = run(progpak(), in_dir(c.args, dir));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "progpak: " + in_dir(c.message, dir) + "\n");
+        EXPECT_EQ(read_file(dir / "out.89z"),
+                  (Bytes{'a', ' ', 'u', 's', 'e', 'r', '\'', 's', ' ', 'f', 'i', 'l', 'e'}));
+    }
+}
+
+}  // namespace
