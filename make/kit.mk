@@ -38,6 +38,7 @@ TESSOR ?= $(call kit_need,tessor)
 GENERATE ?= $(call kit_need,generate)
 GRAYPNG ?= $(call kit_need,graypng)
 SQUEEZE ?= $(call kit_need,squeeze)
+PROGPAK ?= $(call kit_need,progpak)
 
 # The folder of unzx0.s and unzx0.h, the 68000 routine that unpacks FILE.zx0 and its C header:
 # kit.mk's own where it is installed, squeeze/ beside it in the kit's source tree.
@@ -129,6 +130,23 @@ KIT_OBJECT_FIELDS ?=
 # FILE.zx0.dc.s, the stream as data).
 %.zx0: %
 	$(SQUEEZE) $(call kit_quote,$<) $(call kit_quote,$@)
+
+# Calculator programs: NAME.elf -> NAME.89z (TI-89), NAME.9xz (TI-92 Plus), NAME.v2z (Voyage 200).
+# KIT_LINK links a program's objects as progpak takes them (one section from address 0, its
+# relocations kept), and kit-start.o, from kit-start.s, is the start of a program that owns the
+# screen: link it first. Both files are in KIT_PROGRAM_DIR: beside kit.mk where it is installed,
+# progpak/ in the kit's source tree.
+KIT_PROGRAM_DIR ?= $(patsubst %/,%,$(dir $(firstword $(wildcard $(kit_dir)kit-program.ld \
+    $(kit_dir)../progpak/kit-program.ld))))
+KIT_LINK ?= m68k-linux-gnu-ld -q -z noexecstack -T $(call kit_quote,$(KIT_PROGRAM_DIR)/kit-program.ld)
+%.89z: %.elf
+	$(PROGPAK) $(call kit_quote,$<) $(call kit_quote,$@)
+%.9xz: %.elf
+	$(PROGPAK) $(call kit_quote,$<) $(call kit_quote,$@)
+%.v2z: %.elf
+	$(PROGPAK) $(call kit_quote,$<) $(call kit_quote,$@)
+kit-start.o: $(KIT_PROGRAM_DIR)/kit-start.s
+	m68k-linux-gnu-as --fatal-warnings -m68000 -o $@ $(call kit_quote,$<)
 
 # Any file as a link file for each calculator: FILE.92s, FILE.89s, FILE.9xs, FILE.v2s.
 %.92s: %

@@ -28,8 +28,9 @@ std::string read_file_text(const std::string& path)
 // the sample's own folder left there.
 void copy_game(const TempDir& dir)
 {
-    for (const char* source : {"Makefile", "game.s", "draw.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png",
-                               "room.screen.png", "world.level.tmx", "world.tsx", "world-tiles.png", "speeds.dat"})
+    for (const char* source :
+         {"Makefile", "game.s", "draw.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png", "room.screen.png",
+          "world.level.tmx", "world.tsx", "world-tiles.png", "speeds.dat", "calc.c"})
         fs::copy_file(fs::path(GAME_DIR) / source, dir.path / source);
 }
 
@@ -46,7 +47,9 @@ std::map<std::string, Bytes> files_of(const TempDir& dir)
     std::map<std::string, Bytes> files;
     for (const auto& entry : fs::directory_iterator(dir.path)) {
         Bytes bytes = read_file(entry.path().string());
-        if (entry.path().extension() == ".89s" && bytes.size() >= 56)
+        const std::string extension = entry.path().extension().string();
+        if ((extension == ".89s" || extension == ".89z" || extension == ".9xz" || extension == ".v2z") &&
+            bytes.size() >= 56)
             std::fill(bytes.begin() + 32, bytes.begin() + 56, 0);
         files[entry.path().filename().string()] = bytes;
     }
@@ -119,6 +122,25 @@ TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
         run_native("m68k-linux-gnu-as", {"--fatal-warnings", "-m68000", "-o", "unzx0.o", SQUEEZE_DIR "/unzx0.s"}, there)
             .status,
         0);
+    // The calculator program: the kit's start, the sample's own C, all linked by the kit's script.
+    ASSERT_EQ(run_native("m68k-linux-gnu-as",
+                         {"--fatal-warnings", "-m68000", "-o", "kit-start.o", PROGPAK_DIR "/kit-start.s"}, there)
+                  .status,
+              0);
+    ASSERT_EQ(run_native("m68k-linux-gnu-gcc",
+                         {"-mcpu=68000", "-O2", "-ffreestanding", "-Wall", "-Wextra", "-Werror", "-pedantic",
+                          "-DSCREEN_PLANE=1", "-c", "-o", "calc.o", "calc.c"},
+                         there)
+                  .status,
+              0);
+    ASSERT_EQ(run_native("m68k-linux-gnu-ld",
+                         {"-q", "-z", "noexecstack", "-T", PROGPAK_DIR "/kit-program.ld", "-o", "game.elf",
+                          "kit-start.o", "calc.o", "draw.o", "unzx0.o", "game.o"},
+                         there)
+                  .status,
+              0);
+    for (const char* program : {"game.9xz", "game.89z", "game.v2z"})
+        ASSERT_EQ(run_native(std::string(KIT_BIN) + "/progpak", {"game.elf", program}, there).status, 0);
     write_file(by_hand / "ship.sprites.bin.options", "--plane1=light --frame=32x24 --mask\n");  // for its preview
     for (const char* scratch : {"objects.til", "objects.map", "cells.til", "cells.map"})
         fs::remove(by_hand.path / scratch);
@@ -200,7 +222,8 @@ TEST(KitMk, RebuildsOnlyWhatChanged)
     for (const auto& [name, time] : after)
         if (name != "coin.sprite.png" && time != before.at(name))
             rebuilt.insert(name);
-    EXPECT_EQ(rebuilt, (std::set<std::string>{"coin.sprite.bin", "coin.spr", "coin.spr.dc.s", "game.o"}));
+    EXPECT_EQ(rebuilt, (std::set<std::string>{"coin.sprite.bin", "coin.spr", "coin.spr.dc.s", "game.o", "game.elf",
+                                              "game.9xz", "game.89z", "game.v2z"}));
     EXPECT_EQ(make(dir, {"-q"}).status, 0);
 }
 

@@ -63,29 +63,20 @@ const std::string pointer_table = " .section .text.kit_start,\"ax\"\n"
                                   "other: .long 0x9abcdef0\n";
 
 #ifdef HAVE_PROGRAM_PEERS
-// The content of a program's variable (after its size word) as it lies in a link file.
 Bytes content_of(const Bytes& file)
 {
-    const std::size_t size = static_cast<std::size_t>(file[86]) << 8 | file[87];
-    return Bytes(file.begin() + 88, file.begin() + 88 + static_cast<std::ptrdiff_t>(size));
+    return program_content(file);
 }
 
-// Loads a program's content at address, relocates it as the operating system does (each table
-// entry read back from the tag to the zero word: the program's address added to the long at
-// the reference's place) and calls its first byte.
+// Loads a program's content at address, relocated as the operating system does unless told not
+// to, and calls its first byte.
 M68kRun run_relocated(const Bytes& content, std::uint32_t address, bool relocate = true)
 {
     Bytes memory;
-    put_bytes(memory, address, content);
-    const auto word = [&](std::size_t at) { return static_cast<std::uint32_t>(content[at]) << 8 | content[at + 1]; };
-    // From the tag back: a place, then its target, until the place read is the zero word.
-    for (std::size_t at = content.size() - 1; relocate && at >= 4 && word(at - 2) != 0; at -= 4) {
-        const std::uint32_t place = word(at - 2), target = word(at - 4);
-        const std::uint32_t value = address + target;
-        put_bytes(memory, address + place,
-                  {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
-                   static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)});
-    }
+    if (relocate)
+        load_program(memory, address, content);
+    else
+        put_bytes(memory, address, content);
     M68kCall call;
     call.entry = address;
     return run_m68k(memory, call);

@@ -108,6 +108,20 @@ void lay_out_examples(const TempDir& dir)
     fs::copy_file(examples / "ship.png", dir.path / "sprite.png");
     for (const char* name : {"world.level.tmx", "world.tsx", "world-tiles.png"})
         fs::copy_file(examples / "game" / name, dir.path / name);
+    // A program: the kit's start and a main that returns, linked as progpak takes it.
+    write_file(dir / "main.s", " .globl main\nmain:\n rts\n");
+    RunOptions there;
+    there.directory = dir.path.string();
+    ASSERT_EQ(
+        run_native("m68k-linux-gnu-as", {"-m68000", "-o", "start.o", SOURCE_DIR "/progpak/kit-start.s"}, there).status,
+        0);
+    ASSERT_EQ(run_native("m68k-linux-gnu-as", {"-m68000", "-o", "main.o", "main.s"}, there).status, 0);
+    ASSERT_EQ(run_native("m68k-linux-gnu-ld",
+                         {"-q", "-z", "noexecstack", "-T", SOURCE_DIR "/progpak/kit-program.ld", "-o", "game.elf",
+                          "start.o", "main.o"},
+                         there)
+                  .status,
+              0);
     // A level 240 tiles wide: the scrolling level four times over.
     const std::string scroll = (examples / "scroll.png").string();
     ASSERT_EQ(run_native(IMAGEMAGICK, {scroll, scroll, scroll, scroll, "+append", dir / "world.png"}).status, 0);
@@ -154,14 +168,14 @@ TEST(Docs, EveryExampleInTheManualPagesRuns)
         GTEST_SKIP() << "needs the native programs and ImageMagick";
     std::size_t pages = 0;
     for (const char* page : {"varpak/varpak.1", "pelbrix/pelbrix.1", "tessor/tessor.1", "generate/generate.1",
-                             "graypng/graypng.1", "squeeze/squeeze.1"}) {
+                             "graypng/graypng.1", "squeeze/squeeze.1", "progpak/progpak.1"}) {
         std::size_t blocks = 0;
         const std::vector<Command> commands = manual_commands(lines_of(std::string(SOURCE_DIR "/") + page), blocks);
         EXPECT_GE(commands.size(), blocks) << page << ": an example with no command";
         expect_transcripts_hold(page, commands);
         pages += commands.empty() ? 0 : 1;
     }
-    EXPECT_EQ(pages, 6u) << "a manual page with no example";
+    EXPECT_EQ(pages, 7u) << "a manual page with no example";
 }
 
 // The README shows the sample's Makefile as it stands.

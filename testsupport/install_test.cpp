@@ -16,9 +16,9 @@ TEST(Install, ProgramsAndManualPagesUnderDestdir)
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 
     const std::filesystem::path prefix = dest.path / "opt/kit";
-    for (const char* shared : {"kit.mk", "unzx0.s", "unzx0.h"})
+    for (const char* shared : {"kit.mk", "unzx0.s", "unzx0.h", "kit-program.ld", "kit-start.s"})
         EXPECT_TRUE(std::filesystem::exists(prefix / DATADIR / "ti92-kit" / shared)) << shared;
-    for (const std::string name : {"varpak", "pelbrix", "tessor", "generate", "graypng", "squeeze"}) {
+    for (const std::string name : {"varpak", "pelbrix", "tessor", "generate", "graypng", "squeeze", "progpak"}) {
         const auto program_path = prefix / BINDIR / name;
         const auto page = prefix / MANDIR / "man1" / (name + ".1");
         ASSERT_TRUE(std::filesystem::exists(program_path)) << program_path;

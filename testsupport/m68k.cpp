@@ -36,6 +36,29 @@ bool check_access(uc_engine* uc, uc_mem_type, std::uint64_t address, int size, s
 
 }  // namespace
 
+std::vector<unsigned char> program_content(const std::vector<unsigned char>& link_file)
+{
+    if (link_file.size() < 90)
+        return {};
+    const std::size_t size = static_cast<std::size_t>(link_file[86]) << 8 | link_file[87];
+    if (link_file.size() < 88 + size)
+        return {};
+    return std::vector<unsigned char>(link_file.begin() + 88,
+                                      link_file.begin() + 88 + static_cast<std::ptrdiff_t>(size));
+}
+
+void load_program(std::vector<unsigned char>& image, std::uint32_t address, const std::vector<unsigned char>& content)
+{
+    put_bytes(image, address, content);
+    const auto word = [&](std::size_t at) { return static_cast<std::uint32_t>(content[at]) << 8 | content[at + 1]; };
+    for (std::size_t at = content.size() - 1; at >= 4 && word(at - 2) != 0; at -= 4) {
+        const std::uint32_t place = word(at - 2), value = address + word(at - 4);
+        put_bytes(image, address + place,
+                  {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+                   static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)});
+    }
+}
+
 void put_bytes(std::vector<unsigned char>& image, std::uint32_t address, const std::vector<unsigned char>& bytes)
 {
     if (image.size() < address + bytes.size())

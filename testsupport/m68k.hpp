@@ -31,3 +31,11 @@ M68kRun run_m68k(const std::vector<unsigned char>& image, const M68kCall& call);
 
 // Puts bytes at address in a memory image, growing it as needed.
 void put_bytes(std::vector<unsigned char>& image, std::uint32_t address, const std::vector<unsigned char>& bytes);
+
+// The content of the program variable in a link file (.89z, .9xz, .v2z), after its size word.
+std::vector<unsigned char> program_content(const std::vector<unsigned char>& link_file);
+
+// Puts a program's content at address, relocated as the calculator's operating system relocates a
+// program that it starts: from the tag back, each entry's place, then its target, the program's
+// address added to the long at that place, until a place read is the zero word.
+void load_program(std::vector<unsigned char>& image, std::uint32_t address, const std::vector<unsigned char>& content);

@@ -133,14 +133,41 @@ TEST(Game68000, EverySpriteLayoutAtAnyX)
     EXPECT_EQ(draws, 63u);
 }
 
+// The model of the level's first screen with the ship's second frame over it at x, y: graypng
+// screen's picture of the level made in dir, its first 240 columns, and the sheet's frame put in
+// where it is not transparent.
+std::pair<Bytes, Bytes> first_screen_with_ship(const TempDir& dir, unsigned x, unsigned y)
+{
+    Bytes plane1(plane_size, 0), plane2(plane_size, 0);
+    EXPECT_EQ(run_native(KIT_BIN "/graypng", {"screen", "--columns=60", dir / "world.level.til",
+                                              dir / "world.level.map", dir / "level.png"})
+                  .status,
+              0);
+    const Bytes level = levels_of(dir / "level.png");
+    const Bytes sheet = sprite_shades_of(dir / "ship.sprites.png");
+    if (level.size() != 960u * 128 || sheet.size() != 128u * 24) {
+        ADD_FAILURE() << "the level's picture or the ship's sheet is not what the sample makes";
+        return {plane1, plane2};
+    }
+    for (unsigned py = 0; py < 128; py++)
+        for (unsigned px = 0; px < 240; px++)
+            put_pixel(plane1, plane2, px, py, static_cast<unsigned char>((255 - level[py * 960 + px]) / 85));
+    for (unsigned py = 0; py < 24; py++)
+        for (unsigned px = 0; px < 32; px++)
+            if (const unsigned char shade = sheet[py * 128 + 32 + px]; shade != see_through)
+                put_pixel(plane1, plane2, x + px, y + py, shade);
+    return {plane1, plane2};
+}
+
 // The sample built by kit.mk; the level's tiles and map unpacked from their streams, its first
 // screen drawn from them, then the ship's second frame over it, as the game draws them. The model: graypng screen's
 // picture of the level, its first 240 columns, with the sheet's frame put in where it is not transparent.
 TEST(Game68000, TheLevelsFirstScreenWithTheShipOverIt)
 {
     TempDir dir;
-    for (const char* source : {"Makefile", "game.s", "draw.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png",
-                               "room.screen.png", "world.level.tmx", "world.tsx", "world-tiles.png", "speeds.dat"})
+    for (const char* source :
+         {"Makefile", "game.s", "draw.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png", "room.screen.png",
+          "world.level.tmx", "world.tsx", "world-tiles.png", "speeds.dat", "calc.c"})
         std::filesystem::copy_file(std::filesystem::path(GAME_DIR) / source, dir.path / source);
     const RunResult made = run_native(GNU_MAKE, {"-C", dir.path.string(), std::string("KIT_MK=") + KIT_MK,
                                                  std::string("KIT_BIN=") + KIT_BIN, "--no-print-directory"});
@@ -168,22 +195,7 @@ TEST(Game68000, TheLevelsFirstScreenWithTheShipOverIt)
         call(screen.memory, "draw_sprite", {frame_address + 288, 32, 24, 0, x, y, plane1_address, plane2_address});
     ASSERT_EQ(drawn.fault, "");
 
-    ASSERT_EQ(run_native(KIT_BIN "/graypng", {"screen", "--columns=60", dir / "world.level.til",
-                                              dir / "world.level.map", dir / "level.png"})
-                  .status,
-              0);
-    const Bytes level = levels_of(dir / "level.png");
-    ASSERT_EQ(level.size(), 960u * 128);
-    const Bytes sheet = sprite_shades_of(dir / "ship.sprites.png");
-    ASSERT_EQ(sheet.size(), 128u * 24);
-    Bytes plane1(plane_size, 0), plane2(plane_size, 0);
-    for (unsigned py = 0; py < 128; py++)
-        for (unsigned px = 0; px < 240; px++)
-            put_pixel(plane1, plane2, px, py, static_cast<unsigned char>((255 - level[py * 960 + px]) / 85));
-    for (unsigned py = 0; py < 24; py++)
-        for (unsigned px = 0; px < 32; px++)
-            if (const unsigned char shade = sheet[py * 128 + 32 + px]; shade != see_through)
-                put_pixel(plane1, plane2, x + px, y + py, shade);
+    const auto [plane1, plane2] = first_screen_with_ship(dir, x, y);
     const Bytes emulated1(drawn.memory.begin() + plane1_address, drawn.memory.begin() + plane1_address + plane_size);
     const Bytes emulated2(drawn.memory.begin() + plane2_address, drawn.memory.begin() + plane2_address + plane_size);
     EXPECT_EQ(emulated1, plane1);
@@ -213,6 +225,65 @@ TEST(Game68000, AWordAtAnOddAddressIsAFault)
     const M68kRun even =
         call(memory, "draw_screen", {tiles_address, map_address, 15, 0, plane1_address, plane2_address});
     EXPECT_EQ(even.fault, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The sample as the calculator runs it: game.89z's program loaded at an address of its own and
+// relocated by its table, started as the operating system starts a program, with a stand-in for
+// the system's ngetchx that keeps what the screen shows while the program waits for a key. The
+// screen must show plane 1 of the first screen with the ship over it; once the program returns,
+// the screen and the registers the caller keeps are as they were.
+TEST(Game68000, TheCalculatorProgramShowsTheFirstScreenWithTheShip)
+{
+    TempDir dir;
+    for (const char* source :
+         {"Makefile", "game.s", "draw.c", "calc.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png",
+          "room.screen.png", "world.level.tmx", "world.tsx", "world-tiles.png", "speeds.dat"})
+        std::filesystem::copy_file(std::filesystem::path(GAME_DIR) / source, dir.path / source);
+    const RunResult made = run_native(GNU_MAKE, {"-C", dir.path.string(), std::string("KIT_MK=") + KIT_MK,
+                                                 std::string("KIT_BIN=") + KIT_BIN, "--no-print-directory"});
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    const Bytes content = program_content(read_file(dir / "game.89z"));
+    ASSERT_FALSE(content.empty());
+    constexpr std::uint32_t program_address = 0x40002, calls = 0x500, kept_screen = 0x70000, screen = 0x4C00;
+    Bytes memory;
+    load_program(memory, program_address, content);
+    // The system's table of calls at 0xC8, its ngetchx (number 0x51) a copy of the screen.
+    put_bytes(memory, 0xC8, {0x00, 0x00, calls >> 8, calls & 0xFF});
+    put_bytes(memory, calls + 4 * 0x51, {0x00, 0x00, 0x06, 0x00});
+    put_bytes(memory, 0x600,
+              {
+                  0x41, 0xF8, 0x4C, 0x00,              // lea 0x4C00.w,%a0
+                  0x43, 0xF9, 0x00, 0x07, 0x00, 0x00,  // lea 0x70000,%a1
+                  0x30, 0x3C, 0x03, 0xBF,              // move.w #959,%d0
+                  0x22, 0xD8,                          // 1: move.l (%a0)+,(%a1)+
+                  0x51, 0xC8, 0xFF, 0xFC,              // dbra %d0,1b
+                  0x70, 0x00,                          // moveq #0,%d0
+                  0x4E, 0x75,                          // rts
+              });
+    const Bytes before = random_bytes(plane_size, 44);
+    put_bytes(memory, screen, before);
+    M68kCall call;
+    call.entry = program_address;
+    for (unsigned r = 3; r < 8; r++)
+        call.d[r] = 0x1110 * r;
+    for (unsigned r = 2; r < 7; r++)
+        call.a[r] = 0x2220 * r;
+    const M68kRun run = run_m68k(memory, call);
+    ASSERT_EQ(run.fault, "");
+    EXPECT_TRUE(run.odd_accesses.empty());
+    const Bytes shown(run.memory.begin() + kept_screen, run.memory.begin() + kept_screen + plane_size);
+    EXPECT_EQ(shown, first_screen_with_ship(dir, 101, 50).first);
+    EXPECT_EQ(Bytes(run.memory.begin() + screen, run.memory.begin() + screen + plane_size), before);
+    for (unsigned r = 3; r < 8; r++)
+        EXPECT_EQ(run.d[r], 0x1110 * r) << "d" << r;
+    for (unsigned r = 2; r < 7; r++)
+        EXPECT_EQ(run.a[r], 0x2220 * r) << "a" << r;
+    std::printf("the program took %llu instructions to its first key\n",
+                static_cast<unsigned long long>(run.instructions));
 }
 
 }  // namespace

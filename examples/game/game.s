@@ -1,5 +1,7 @@
 * The sample game's data, as the kit's rules make it: each file's bytes between its label and
 * its end, and its size beside them; the level's tiles and map packed, for unzx0 to unpack.
+* The calculator program (calc.c) takes the level and the ship's frames by their labels.
+ .globl world_level_til_zx0, world_level_map_zx0, ship_sprites_bin
  .text
 start:
  lea ship_spr,%a0
