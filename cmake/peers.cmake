@@ -1,6 +1,6 @@
 # The real programs and libraries the tests (and the bench) hold the kit's output against, each
 # looked up once: the 68000 binutils and C compiler, the host's C and C++ compilers, make, strace,
-# ImageMagick and pngcheck, Tiled's renderer and editor, the emulated 68000 (unicorn) and the link software's file library.
+# ImageMagick and pngcheck, Tiled's renderer and editor, TiEmu with PedroM, Xvfb and xdotool, the emulated 68000 (unicorn) and the link software's file library.
 find_program(M68K_AS m68k-linux-gnu-as)
 find_program(M68K_OBJCOPY m68k-linux-gnu-objcopy)
 find_program(M68K_NM m68k-linux-gnu-nm)
@@ -17,6 +17,10 @@ find_program(IMAGEMAGICK convert-im6.q16)
 find_program(PNGCHECK pngcheck)
 find_program(TMXRASTERIZER tmxrasterizer)
 find_program(TILED_EDITOR tiled)
+find_program(TIEMU tiemu)
+find_program(XVFB_RUN xvfb-run)
+find_program(XDOTOOL xdotool)
+find_file(PEDROM_TIB pedrom9x.tib PATHS /usr/share/tiemu/pedrom NO_DEFAULT_PATH)
 find_package(PkgConfig)
 if(PkgConfig_FOUND)
   pkg_check_modules(UNICORN IMPORTED_TARGET unicorn)

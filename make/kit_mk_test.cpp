@@ -129,7 +129,7 @@ TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
               0);
     ASSERT_EQ(run_native("m68k-linux-gnu-gcc",
                          {"-mcpu=68000", "-O2", "-ffreestanding", "-Wall", "-Wextra", "-Werror", "-pedantic",
-                          "-DSCREEN_PLANE=1", "-c", "-o", "calc.o", "calc.c"},
+                          "-DSCREEN_PLANE=1", "-DFIRST_COLUMN=0", "-c", "-o", "calc.o", "calc.c"},
                          there)
                   .status,
               0);

@@ -1,10 +1,13 @@
 /* The sample game as a calculator program (kit-start.s calls main): the level unpacked, its first
    screen drawn with the ship's second frame over it, one plane straight into the screen's memory
    and the other into a buffer, then a key awaited. SCREEN_PLANE (1 or 2, set when it is built)
-   says which plane the screen shows. */
+   says which plane the screen shows, FIRST_COLUMN the map's column at its left edge. */
 
 #ifndef SCREEN_PLANE
 #define SCREEN_PLANE 1
+#endif
+#ifndef FIRST_COLUMN
+#define FIRST_COLUMN 0
 #endif
 
 #define SCREEN ((unsigned char *)0x4C00) /* 128 rows of 30 bytes, on every model */
@@ -36,7 +39,7 @@ void main(void)
     unsigned short *plane1 = SCREEN_PLANE == 1 ? shown : other_plane;
     unsigned short *plane2 = SCREEN_PLANE == 1 ? other_plane : shown;
     unpack_level(world_level_til_zx0, world_level_map_zx0, tiles, map);
-    draw_screen(tiles, map, 60, 0, plane1, plane2);
+    draw_screen(tiles, map, 60, FIRST_COLUMN, plane1, plane2);
     draw_sprite(ship_sprites_bin + 288, 32, 24, 0, 101, 50, (unsigned char *)plane1, (unsigned char *)plane2);
     wait_for_key();
 }

@@ -4,6 +4,7 @@
 // not from the kit's code.
 #include "kit_test.hpp"
 #include "m68k.hpp"
+#include "sample_model.hpp"
 #include "test_pictures.hpp"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@ namespace {
 constexpr std::uint32_t code_address = 0x1000, frame_address = 0x10000, plane1_address = 0x20000,
                         plane2_address = 0x21000, tiles_address = 0x30000, map_address = 0x80000,
                         packed_address = 0xC0001;  // odd: unzx0 reads its stream a byte at a time
-constexpr std::size_t plane_size = 30 * 128;
 
 // draw.c and unzx0.s as the 68000 runs them: their bytes at code_address, and where each routine
 // starts.
@@ -50,15 +50,6 @@ const Routines& routines()
         return r;
     }();
     return built;
-}
-
-// Two planes with the pixel (x, y) of shade s put in: light bit in plane 1, dark in plane 2.
-void put_pixel(Bytes& plane1, Bytes& plane2, unsigned x, unsigned y, unsigned char shade)
-{
-    const std::size_t at = y * 30 + x / 8;
-    const unsigned char bit = static_cast<unsigned char>(0x80 >> (x % 8));
-    plane1[at] = static_cast<unsigned char>(shade & 1 ? plane1[at] | bit : plane1[at] & ~bit);
-    plane2[at] = static_cast<unsigned char>(shade & 2 ? plane2[at] | bit : plane2[at] & ~bit);
 }
 
 M68kRun call(Bytes memory, const std::string& routine, const std::vector<std::uint32_t>& arguments)
@@ -131,32 +122,6 @@ TEST(Game68000, EverySpriteLayoutAtAnyX)
         }
     }
     EXPECT_EQ(draws, 63u);
-}
-
-// The model of the level's first screen with the ship's second frame over it at x, y: graypng
-// screen's picture of the level made in dir, its first 240 columns, and the sheet's frame put in
-// where it is not transparent.
-std::pair<Bytes, Bytes> first_screen_with_ship(const TempDir& dir, unsigned x, unsigned y)
-{
-    Bytes plane1(plane_size, 0), plane2(plane_size, 0);
-    EXPECT_EQ(run_native(KIT_BIN "/graypng", {"screen", "--columns=60", dir / "world.level.til",
-                                              dir / "world.level.map", dir / "level.png"})
-                  .status,
-              0);
-    const Bytes level = levels_of(dir / "level.png");
-    const Bytes sheet = sprite_shades_of(dir / "ship.sprites.png");
-    if (level.size() != 960u * 128 || sheet.size() != 128u * 24) {
-        ADD_FAILURE() << "the level's picture or the ship's sheet is not what the sample makes";
-        return {plane1, plane2};
-    }
-    for (unsigned py = 0; py < 128; py++)
-        for (unsigned px = 0; px < 240; px++)
-            put_pixel(plane1, plane2, px, py, static_cast<unsigned char>((255 - level[py * 960 + px]) / 85));
-    for (unsigned py = 0; py < 24; py++)
-        for (unsigned px = 0; px < 32; px++)
-            if (const unsigned char shade = sheet[py * 128 + 32 + px]; shade != see_through)
-                put_pixel(plane1, plane2, x + px, y + py, shade);
-    return {plane1, plane2};
 }
 
 // The sample built by kit.mk; the level's tiles and map unpacked from their streams, its first
@@ -239,12 +204,7 @@ namespace {
 TEST(Game68000, TheCalculatorProgramShowsTheFirstScreenWithTheShip)
 {
     TempDir dir;
-    for (const char* source :
-         {"Makefile", "game.s", "draw.c", "calc.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png",
-          "room.screen.png", "world.level.tmx", "world.tsx", "world-tiles.png", "speeds.dat"})
-        std::filesystem::copy_file(std::filesystem::path(GAME_DIR) / source, dir.path / source);
-    const RunResult made = run_native(GNU_MAKE, {"-C", dir.path.string(), std::string("KIT_MK=") + KIT_MK,
-                                                 std::string("KIT_BIN=") + KIT_BIN, "--no-print-directory"});
+    const RunResult made = build_sample(dir);
     ASSERT_EQ(made.status, 0) << made.out << made.err;
     const Bytes content = program_content(read_file(dir / "game.89z"));
     ASSERT_FALSE(content.empty());

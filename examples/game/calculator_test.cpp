@@ -1,0 +1,162 @@
+// The sample game on whole calculators: TiEmu running PedroM on a TI-92 Plus, a TI-89 and a
+// Voyage 200 is sent game.9xz, .89z or .v2z, runs it from the system's prompt, and its screen,
+// saved by TiEmu from the emulated LCD memory, must be the plane the program shows of the level's
+// first screen (or of another column) with the ship over it, as the model of the pictures says.
+// A program whose pointers only its relocation table makes right shows what it points at, and
+// shows something else with its table emptied.
+#include "calculator.hpp"
+#include "kit_test.hpp"
+#include "m68k.hpp"
+#include "sample_model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+#define NEEDS_CALCULATOR()                                                                                             \
+    if (const std::string missing = calculator_missing(); !missing.empty())                                            \
+    GTEST_SKIP() << "needs " << missing
+
+struct Model {
+    const char* name;
+    Calculator calculator;
+    const char* extension;
+    unsigned width, height;  // the screen it shows of the 240 x 128 of its memory
+};
+const Model models[] = {
+    {"TI92Plus", Calculator::ti92_plus, ".9xz", 240, 128},
+    {"TI89", Calculator::ti89, ".89z", 160, 100},
+    {"V200", Calculator::v200, ".v2z", 240, 128},
+};
+
+// The calculator's screen beside the model's plane, pixel for pixel over what the model shows.
+void expect_screen(const CalculatorRun& run, const Model& model, const Bytes& plane)
+{
+    ASSERT_EQ(run.failure, "");
+    ASSERT_EQ(run.width, model.width);
+    ASSERT_EQ(run.height, model.height);
+    std::size_t differ = 0, black = 0;
+    for (unsigned y = 0; y < model.height; y++)
+        for (unsigned x = 0; x < model.width; x++) {
+            const unsigned char bit = (plane[y * 30 + x / 8] >> (7 - x % 8)) & 1;
+            black += bit;
+            differ += run.pixels[y * model.width + x] != bit;
+        }
+    EXPECT_EQ(differ, 0u) << "of " << model.width * model.height << " pixels";
+    EXPECT_GT(black, 100u) << "the model shows next to nothing";
+}
+
+class GameOnCalculator : public testing::TestWithParam<Model> {};
+
+void PrintTo(const Model& model, std::ostream* out)
+{
+    *out << model.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, GameOnCalculator, testing::ValuesIn(models),
+                         [](const testing::TestParamInfo<Model>& m) { return std::string(m.param.name); });
+
+// Plane 1, and plane 2 of the screen 20 columns on: the program built each way, sent and run.
+TEST_P(GameOnCalculator, ShowsEachPlaneOfTheLevelWithTheShip)
+{
+    NEEDS_CALCULATOR();
+    const Model& model = GetParam();
+    const struct {
+        unsigned plane, column;
+    } builds[] = {{1, 0}, {2, 20}};
+    for (const auto& b : builds) {
+        SCOPED_TRACE("plane " + std::to_string(b.plane) + ", column " + std::to_string(b.column));
+        TempDir dir;
+        const RunResult made =
+            build_sample(dir, {"SCREEN_PLANE=" + std::to_string(b.plane), "FIRST_COLUMN=" + std::to_string(b.column)});
+        ASSERT_EQ(made.status, 0) << made.out << made.err;
+        const auto started = std::chrono::steady_clock::now();
+        const CalculatorRun run =
+            run_on_calculator(model.calculator, dir / ("game" + std::string(model.extension)), keys_typing("game()"));
+        std::printf("%s: the run took %.1f s\n", model.name,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        const auto [plane1, plane2] = first_screen_with_ship(dir, 101, 50, b.column);
+        expect_screen(run, model, b.plane == 1 ? plane1 : plane2);
+        // The README's picture of the screen is the TI-92 Plus's, plane 1: as a run shows it today.
+        if (model.calculator == Calculator::ti92_plus && b.plane == 1) {
+            write_file(dir / "shown.png", run.png);
+            EXPECT_EQ(levels_of(dir / "shown.png"), levels_of(DOCS_DIR "/calculator-screen.png"));
+        }
+    }
+}
+
+// A program that fills the screen's top rows with the long its table of pointers points at:
+// relocated by the system, the long it means; with its table emptied, whatever lies where the
+// unrelocated pointer points.
+TEST(ProgramOnCalculator, ItsRelocationsMakeItsPointersRight)
+{
+    NEEDS_CALCULATOR();
+    TempDir dir;
+    write_file(dir / "fill.s", " .section .text.kit_start,\"ax\"\n"
+                               " .globl _start\n"
+                               "_start:\n"
+                               " lea table(%pc),%a0\n"
+                               " move.l 4(%a0),%a1\n"  // the table's second pointer, relocated
+                               " move.l (%a1),%d1\n"   // the long it points at
+                               " lea 0x4C00,%a0\n"
+                               " move.w #239,%d0\n"  // 32 rows of 30 bytes
+                               "1: move.l %d1,(%a0)+\n"
+                               " dbra %d0,1b\n"
+                               " move.l 0xC8.w,%a0\n"  // the system's table of calls: ngetchx
+                               " move.l 0x144(%a0),%a0\n"
+                               " jsr (%a0)\n"
+                               " rts\n"
+                               " .data\n"
+                               "table: .long 0, pattern\n"
+                               "pattern: .long 0xF0F0CC33\n");
+    RunOptions there;
+    there.directory = dir.path.string();
+    ASSERT_EQ(run_native("m68k-linux-gnu-as", {"-m68000", "-o", "fill.o", "fill.s"}, there).status, 0);
+    ASSERT_EQ(run_native("m68k-linux-gnu-ld",
+                         {"-q", "-z", "noexecstack", "-T", PROGPAK_DIR "/kit-program.ld", "-o", "fill.elf", "fill.o"},
+                         there)
+                  .status,
+              0);
+    ASSERT_EQ(run_native(KIT_BIN "/progpak", {"fill.elf", "fill.9xz"}, there).status, 0);
+    // The same file with its table emptied: the entries gone, the sizes and the checksum made again.
+    Bytes file = read_file(dir / "fill.9xz");
+    Bytes content = program_content(file);
+    std::size_t end = content.size() - 1;
+    while (end >= 2 && !(content[end - 2] == 0 && content[end - 1] == 0))
+        end -= 4;
+    Bytes emptied(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(end));
+    emptied.push_back(0xF3);
+    Bytes other(file.begin(), file.begin() + 86);
+    other.insert(other.end(),
+                 {static_cast<unsigned char>(emptied.size() >> 8), static_cast<unsigned char>(emptied.size())});
+    other.insert(other.end(), emptied.begin(), emptied.end());
+    unsigned sum = other[86] + other[87];
+    for (const unsigned char b : emptied)
+        sum += b;
+    other.insert(other.end(), {static_cast<unsigned char>(sum), static_cast<unsigned char>(sum >> 8)});
+    const std::uint32_t file_size = static_cast<std::uint32_t>(other.size());
+    for (unsigned k = 0; k < 4; k++)
+        other[76 + k] = static_cast<unsigned char>(file_size >> (8 * k));
+    write_file(dir / "empty.9xz", other);
+    ASSERT_LT(emptied.size(), content.size());
+
+    const CalculatorRun relocated = run_on_calculator(Calculator::ti92_plus, dir / "fill.9xz", keys_typing("fill()"));
+    ASSERT_EQ(relocated.failure, "");
+    Bytes expected(relocated.pixels.size(), 0);
+    // The long fills the screen's memory, whose rows are 30 bytes: each row starts where the last
+    // left off in the long.
+    for (unsigned y = 0; y < 32; y++)
+        for (unsigned x = 0; x < 240; x++) {
+            const unsigned byte = y * 30 + x / 8;
+            expected[y * 240 + x] = (0xF0F0CC33u >> (8 * (3 - byte % 4) + 7 - x % 8)) & 1;
+        }
+    EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 32 * 240, relocated.pixels.begin()))
+        << "the relocated program did not show its pattern";
+    const CalculatorRun unrelocated =
+        run_on_calculator(Calculator::ti92_plus, dir / "empty.9xz", keys_typing("empty()"));
+    EXPECT_NE(unrelocated.pixels, relocated.pixels) << "without its table the program showed the same";
+}
+
+}  // namespace
