@@ -828,8 +828,8 @@ bool one_line_of_graypng(const RunResult& r)
 // fails, in the parsers, the decompressors or the program, ends the run with one line.
 TEST(GraypngTiled, EveryFailedReadWriteAndAllocationIsReported)
 {
-    if (strace_path().empty())
-        GTEST_SKIP() << "needs strace";
+    if (foreign_programs() || strace_path().empty())
+        GTEST_SKIP() << "needs strace and a native program";
     const std::string g = "graypng: ";
     const std::vector<std::string> args{
         "level",    "--property=solid:@/solid", "--objects=@/objects", "--deps=@/deps", "@/m.tmx", "@/out.til",
