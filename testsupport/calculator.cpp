@@ -63,20 +63,22 @@ std::string calculator_missing()
 Bytes pedrom_upgrade(Calculator model, const Bytes& tib)
 {
     const ModelFiles m = files_of(model);
-    Bytes file = {'*',  '*',  'T',  'I',  'F', 'L', '*', '*',   // the upgrade's signature
-                  1,    0,                                      // its revision, major and minor
-                  0,                                            // flags
-                  0,                                            // object type
-                  0x25, 0x12, 0x20, 0x26,                       // its date: day, month, year (BCD)
-                  8,                                            // the name's length
-                  'b',  'a',  's',  'e',  'c', 'o', 'd', 'e'};  // the name
-    file.resize(48, 0);                                         // 23 bytes of filler
-    file.push_back(m.device);                                   // the calculator it is for
-    file.push_back(0x23);                                       // an operating system
-    file.resize(74, 0);                                         // 24 bytes of filler
-    for (unsigned shift = 0; shift < 32; shift += 8)            // the image's length, low byte first
-        file.push_back(static_cast<unsigned char>(tib.size() >> shift));
-    file.insert(file.end(), tib.begin(), tib.end());
+    unsigned char head[78] = {'*',  '*',  'T',  'I',  'F', 'L', '*', '*',   // the upgrade's signature
+                              1,    0,                                      // its revision, major and minor
+                              0,                                            // flags
+                              0,                                            // object type
+                              0x25, 0x12, 0x20, 0x26,                       // its date: day, month, year (BCD)
+                              8,                                            // the name's length
+                              'b',  'a',  's',  'e',  'c', 'o', 'd', 'e'};  // the name, then 23 bytes of filler
+    head[48] = m.device;                                                    // the calculator it is for
+    head[49] = 0x23;                                                        // an operating system; 24 of filler
+    for (unsigned k = 0; k < 4; k++)                                        // the image's length, low byte first
+        head[74 + k] = static_cast<unsigned char>(tib.size() >> (8 * k));
+    Bytes file;
+    file.reserve(sizeof head + tib.size());
+    for (const auto& [from, count] :
+         {std::pair{static_cast<const unsigned char*>(head), sizeof head}, {tib.data(), tib.size()}})
+        file.insert(file.end(), from, from + count);
     return file;
 }
 
@@ -100,38 +102,42 @@ CalculatorRun run_on_calculator(Calculator model, const std::string& file, const
     TempDir home;
     const ModelFiles m = files_of(model);
     const std::string upgrade = home / (std::string("pedrom") + m.extension);
-    write_file(upgrade, pedrom_upgrade(model, read_file(std::string(pedrom_dir) + "/" + m.tib)));
+    std::string tib = pedrom_dir;
+    tib += '/';
+    tib += m.tib;
+    write_file(upgrade, pedrom_upgrade(model, read_file(tib)));
     fs::create_directories(home.path / ".tiemu");
     fs::create_directories(home.path / "shots");
-    write_file(home / ".tiemu/tiemu.ini", "# Config file for TiEmu 3\nqs_file=" + file +
-                                              "\nqs_enabled=1\nimg_format=png\nimg_type=bw\nimg_size=lcd\n"
-                                              "screen_folder=" +
-                                              home / "shots" + "\nscreen_file=shot\nscreen_counter=0\n");
-    std::string typed;
-    for (const std::string& key : keys)
-        typed += " " + quoted(key);
-    // Each wait is for what the emulator shows, not for a time, where it can be: its window, then
-    // the screenshot's file.
-    write_file(home / "run.sh",
-               "press() { xdotool keydown \"$1\"; sleep 0.2; xdotool keyup \"$1\"; sleep 0.15; }\n"
-               "tiemu -tib=" +
-                   quoted(upgrade) +
-                   " >tiemu.log 2>&1 &\n"
-                   "xdotool search --sync --onlyvisible --name TiEmu >/dev/null\n"
-                   "sleep 8\n"  // PedroM's boot
-                   "xdotool mousemove 5 5 click 1\n"
-                   "press F10\n"
-                   "sleep 5\n"  // the file over the emulated link
-                   "for key in" +
-                   typed +
-                   "; do press \"$key\"; done\n"
-                   "sleep " +
-                   std::to_string(wait_seconds) +
-                   "\n"
-                   "press Pause\n"
-                   "for i in $(seq 50); do [ -s shots/shot000.png ] && break; sleep 0.2; done\n"
-                   "sleep 0.5\n"
-                   "kill %1\n");
+    // Strings built by appends: GCC 12's Release build warns falsely of "literal" + std::string.
+    std::string ini = "# Config file for TiEmu 3\nqs_file=";
+    ini += file;
+    ini += "\nqs_enabled=1\nimg_format=png\nimg_type=bw\nimg_size=lcd\nscreen_folder=";
+    ini += home / "shots";
+    ini += "\nscreen_file=shot\nscreen_counter=0\n";
+    write_file(home / ".tiemu/tiemu.ini", ini);
+    // Each wait is for what the emulator shows where it can be (its window, the screenshot's file);
+    // the system's boot and the link's transfer show nothing to wait for.
+    std::string script = "press() { xdotool keydown \"$1\"; sleep 0.2; xdotool keyup \"$1\"; sleep 0.15; }\n";
+    script += "tiemu -tib=";
+    script += quoted(upgrade);
+    script += " >tiemu.log 2>&1 &\n"
+              "xdotool search --sync --onlyvisible --name TiEmu >/dev/null\n"
+              "sleep 8\n"
+              "xdotool mousemove 5 5 click 1\n"
+              "press F10\n"
+              "sleep 5\n"
+              "for key in";
+    for (const std::string& key : keys) {
+        script += ' ';
+        script += quoted(key);
+    }
+    script += "; do press \"$key\"; done\nsleep ";
+    script += std::to_string(wait_seconds);
+    script += "\npress Pause\n"
+              "for i in $(seq 50); do [ -s shots/shot000.png ] && break; sleep 0.2; done\n"
+              "sleep 0.5\n"
+              "kill %1\n";
+    write_file(home / "run.sh", script);
     RunOptions options = with_env({"HOME=" + home.path.string()});
     options.directory = home.path.string();
     const RunResult r =

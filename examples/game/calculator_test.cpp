@@ -9,7 +9,12 @@
 #include "m68k.hpp"
 #include "sample_model.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
+// The library's headers are C and use the C keyword restrict.
+#define restrict __restrict
+#include <tifiles.h>
+#undef restrict
 
 #include <chrono>
 
@@ -85,6 +90,80 @@ TEST_P(GameOnCalculator, ShowsEachPlaneOfTheLevelWithTheShip)
             EXPECT_EQ(levels_of(dir / "shown.png"), levels_of(DOCS_DIR "/calculator-screen.png"));
         }
     }
+}
+
+// A string that varpak made, sent with a program in one group file (the link library groups
+// them), found by the program through the system's own calls (SymFindPtr, number 0x283, and
+// HeapDeref, 0x96) and put on the screen byte for byte: its size word, its data, 00 00 and 2D.
+TEST_P(GameOnCalculator, ReadsBackAStringThatVarpakMade)
+{
+    NEEDS_CALCULATOR();
+    const Model& model = GetParam();
+    TempDir dir;
+    write_file(dir / "reader.s", " .section .text.kit_start,\"ax\"\n"
+                                 " .globl _start\n"
+                                 "_start:\n"
+                                 " movem.l %d3-%d7/%a2-%a6,-(%sp)\n"
+                                 " move.l 0xC8.w,%a5\n"  // the system's table of calls
+                                 " clr.w -(%sp)\n"
+                                 " pea name_end(%pc)\n"
+                                 " move.l 0xA0C(%a5),%a0\n"  // SymFindPtr(name, 0)
+                                 " jsr (%a0)\n"
+                                 " addq.l #6,%sp\n"
+                                 " move.l %a0,%d0\n"
+                                 " beq 9f\n"
+                                 " move.w 12(%a0),-(%sp)\n"  // its handle
+                                 " move.l 0x258(%a5),%a0\n"  // HeapDeref(handle)
+                                 " jsr (%a0)\n"
+                                 " addq.l #2,%sp\n"
+                                 " move.w (%a0),%d0\n"  // the size word and what it counts
+                                 " addq.w #1,%d0\n"
+                                 " lea 0x4C00,%a1\n"
+                                 "1: move.b (%a0)+,(%a1)+\n"
+                                 " dbra %d0,1b\n"
+                                 "9: move.l 0x144(%a5),%a0\n"  // ngetchx
+                                 " jsr (%a0)\n"
+                                 " movem.l (%sp)+,%d3-%d7/%a2-%a6\n"
+                                 " rts\n"
+                                 " .byte 0\n"
+                                 " .ascii \"hello\"\n"
+                                 "name_end: .byte 0\n");
+    RunOptions there;
+    there.directory = dir.path.string();
+    ASSERT_EQ(run_native("m68k-linux-gnu-as", {"-m68000", "-o", "reader.o", "reader.s"}, there).status, 0);
+    ASSERT_EQ(
+        run_native("m68k-linux-gnu-ld",
+                   {"-q", "-z", "noexecstack", "-T", PROGPAK_DIR "/kit-program.ld", "-o", "reader.elf", "reader.o"},
+                   there)
+            .status,
+        0);
+    const std::string suffix = std::string(model.extension).substr(0, 3);  // .89, .9x, .v2
+    // Short enough for the TI-89's window onto the first row: 20 of its 30 bytes.
+    const Bytes data = {'H', 'i', ',', ' ', 'c', 'a', 'l', 'c', 0, 1, 0xFE, 0x80, 0x7F, 0x2D};
+    write_file(dir / "hello.bin", data);
+    ASSERT_EQ(run_native(KIT_BIN "/varpak", {"hello.bin", "hello" + suffix + "s"}, there).status, 0);
+    ASSERT_EQ(run_native(KIT_BIN "/progpak", {"reader.elf", "reader" + std::string(model.extension)}, there).status, 0);
+    tifiles_library_init();
+    std::string string_file = dir / ("hello" + suffix + "s"),
+                program_file = dir / ("reader" + std::string(model.extension));
+    const std::string group = dir / ("both" + suffix + "g");
+    char* files[] = {string_file.data(), program_file.data(), nullptr};
+    ASSERT_EQ(tifiles_group_files(files, group.c_str()), 0);
+    tifiles_library_exit();
+
+    const CalculatorRun run = run_on_calculator(model.calculator, group, keys_typing("reader()"));
+    ASSERT_EQ(run.failure, "");
+    Bytes expected = {0, static_cast<unsigned char>(data.size() + 3)};
+    expected.insert(expected.end(), data.begin(), data.end());
+    expected.insert(expected.end(), {0, 0, 0x2D});
+    Bytes shown;
+    for (std::size_t b = 0; b < expected.size(); b++) {
+        unsigned byte = 0;
+        for (unsigned bit = 0; bit < 8; bit++)
+            byte = byte << 1 | run.pixels[(b / 30) * model.width + 8 * (b % 30) + bit];
+        shown.push_back(static_cast<unsigned char>(byte));
+    }
+    EXPECT_EQ(shown, expected);
 }
 
 // A program that fills the screen's top rows with the long its table of pointers points at:
