@@ -22,7 +22,8 @@ set(KIT_WINE_PROGRAMS "" CACHE PATH "Folder of the Windows build's programs, tes
 # The tests of a test program; those matching wine_filter also run against the Windows build.
 function(kit_discover_tests target wine_filter)
   gtest_discover_tests(${target})
-  if(KIT_WINE_PROGRAMS)
+  # A program without a Windows build (progpak) names no tests for wine.
+  if(KIT_WINE_PROGRAMS AND NOT wine_filter STREQUAL "")
     gtest_discover_tests(${target} TEST_PREFIX "wine:" TEST_FILTER "${wine_filter}"
       PROPERTIES ENVIRONMENT "KIT_WINE_PROGRAMS=${KIT_WINE_PROGRAMS}"
                  FIXTURES_REQUIRED wine_prefix LABELS windows)
