@@ -70,27 +70,11 @@ int main(int argc, char** argv)
 {
     open_silent_streams("progpak");
     argv = program_arguments(argc, argv);
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        put_standard_output(help);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        put_standard_output("progpak " KIT_VERSION "\n");
-        return 0;
-    }
-    int first = 1;
-    if (argc > 1 && std::strcmp(argv[1], "--") == 0)
-        first = 2;
-    else if (argc > 1 && argv[1][0] == '-' && argv[1][1] != 0) {
-        std::fprintf(stderr, "progpak: unknown option '%s'\n%s", argv[1], usage);
-        return 1;
-    }
-    if (argc - first != 2) {
-        std::fprintf(stderr, "progpak: an input file and an output file, not %d\n%s", argc - first, usage);
-        return 1;
-    }
-    const char* input_path = argv[first];
-    const char* output_path = argv[first + 1];
+    const InputAndOutput line = two_files_line(argc, argv, help, usage, "progpak " KIT_VERSION "\n");
+    if (line.input == nullptr)
+        return line.status;
+    const char* input_path = line.input;
+    const char* output_path = line.output;
     if (const char* refusal = name_refusal(output_path))
         return report_failure(output_path, refusal);
 

@@ -118,6 +118,36 @@ void put_standard_output(const char* text)
         standard_output_error = errno != 0 ? errno : EIO;
 }
 
+InputAndOutput two_files_line(int argc, char** argv, const char* help, const char* usage, const char* version)
+{
+    InputAndOutput line;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        put_standard_output(help);
+        return line;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        put_standard_output(version);
+        return line;
+    }
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--") == 0)
+        first = 2;
+    else if (argc > 1 && argv[1][0] == '-' && argv[1][1] != 0) {
+        std::fprintf(stderr, "%s: unknown option '%s'\n%s", silent_program_name, argv[1], usage);
+        line.status = 1;
+        return line;
+    }
+    if (argc - first != 2) {
+        std::fprintf(stderr, "%s: an input file and an output file, not %d\n%s", silent_program_name, argc - first,
+                     usage);
+        line.status = 1;
+        return line;
+    }
+    line.input = argv[first];
+    line.output = argv[first + 1];
+    return line;
+}
+
 void print_lost_standard_output(int)
 {
     std::fputs("Error : can't write standard output\n", stderr);

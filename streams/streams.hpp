@@ -37,6 +37,16 @@ int report_failure(const char* file, const std::string& reason);
 // Writes text to standard output at once; a failure's reason is kept for the report at exit.
 void put_standard_output(const char* text);
 
+// The command line of such a program that takes [--] INPUT OUTPUT, --help (or -h) and --version:
+// its two files; or, with no files, the exit status once it has printed the help or the version
+// (0) or what is wrong and the usage (1).
+struct InputAndOutput {
+    const char* input = nullptr;
+    const char* output = nullptr;
+    int status = 0;
+};
+InputAndOutput two_files_line(int argc, char** argv, const char* help, const char* usage, const char* version);
+
 // The converters' reports: "Error : can't write standard output" on standard error, and
 // "Error : memory" on standard output.
 void print_lost_standard_output(int error);

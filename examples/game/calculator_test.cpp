@@ -53,6 +53,20 @@ void expect_screen(const CalculatorRun& run, const Model& model, const Bytes& pl
     EXPECT_GT(black, 100u) << "the model shows next to nothing";
 }
 
+// Assembles dir/NAME.s and links it as progpak takes a program: dir/NAME.elf.
+void link_program(const TempDir& dir, const std::string& name)
+{
+    RunOptions there;
+    there.directory = dir.path.string();
+    ASSERT_EQ(run_native("m68k-linux-gnu-as", {"-m68000", "-o", name + ".o", name + ".s"}, there).status, 0);
+    ASSERT_EQ(
+        run_native("m68k-linux-gnu-ld",
+                   {"-q", "-z", "noexecstack", "-T", PROGPAK_DIR "/kit-program.ld", "-o", name + ".elf", name + ".o"},
+                   there)
+            .status,
+        0);
+}
+
 class GameOnCalculator : public testing::TestWithParam<Model> {};
 
 void PrintTo(const Model& model, std::ostream* out)
@@ -130,13 +144,7 @@ TEST_P(GameOnCalculator, ReadsBackAStringThatVarpakMade)
                                  "name_end: .byte 0\n");
     RunOptions there;
     there.directory = dir.path.string();
-    ASSERT_EQ(run_native("m68k-linux-gnu-as", {"-m68000", "-o", "reader.o", "reader.s"}, there).status, 0);
-    ASSERT_EQ(
-        run_native("m68k-linux-gnu-ld",
-                   {"-q", "-z", "noexecstack", "-T", PROGPAK_DIR "/kit-program.ld", "-o", "reader.elf", "reader.o"},
-                   there)
-            .status,
-        0);
+    link_program(dir, "reader");
     const std::string suffix = std::string(model.extension).substr(0, 3);  // .89, .9x, .v2
     // Short enough for the TI-89's window onto the first row: 20 of its 30 bytes.
     const Bytes data = {'H', 'i', ',', ' ', 'c', 'a', 'l', 'c', 0, 1, 0xFE, 0x80, 0x7F, 0x2D};
@@ -192,12 +200,7 @@ TEST(ProgramOnCalculator, ItsRelocationsMakeItsPointersRight)
                                "pattern: .long 0xF0F0CC33\n");
     RunOptions there;
     there.directory = dir.path.string();
-    ASSERT_EQ(run_native("m68k-linux-gnu-as", {"-m68000", "-o", "fill.o", "fill.s"}, there).status, 0);
-    ASSERT_EQ(run_native("m68k-linux-gnu-ld",
-                         {"-q", "-z", "noexecstack", "-T", PROGPAK_DIR "/kit-program.ld", "-o", "fill.elf", "fill.o"},
-                         there)
-                  .status,
-              0);
+    link_program(dir, "fill");
     ASSERT_EQ(run_native(KIT_BIN "/progpak", {"fill.elf", "fill.9xz"}, there).status, 0);
     // The same file with its table emptied: the entries gone, the sizes and the checksum made again.
     Bytes file = read_file(dir / "fill.9xz");
