@@ -663,11 +663,6 @@ void prepare_allocations(const TempDir& dir)
     write_file(dir / "in.png", png);
 }
 
-bool one_line_of_graypng(const RunResult& r)
-{
-    return r.out.empty() && r.err.rfind("graypng: ", 0) == 0 && r.err.find('\n') == r.err.size() - 1;
-}
-
 // Any allocation that fails, in the decoder, the encoder or the program, ends the run with status
 // 1 and one line, never a crash and never a PNG that is not whole.
 TEST(Graypng, EveryFailedAllocationIsReported)

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <span>
 #include <string>
 #include <utility>
@@ -169,6 +168,65 @@ static Bytes make_rule(const std::vector<const char*>& targets, const std::vecto
     return Bytes(rule.begin(), rule.end());
 }
 
+// A level's two outputs: its tile set and its map.
+static Made level_made(const CommandLine& line, Level level)
+{
+    Made made;
+    made.outputs.emplace_back(line.files[1], std::move(level.tiles));
+    made.outputs.emplace_back(line.files[2], std::move(level.map));
+    return made;
+}
+
+// The level of a Tiled map, then the files its other contents go to, and the files it was made of.
+static Made level_of_tiled_map(const CommandLine& line, const Bytes& first_tiles, const LevelOptions& options)
+{
+    const char* input = line.files[0];
+    const TiledMap map = read_tiled_map(input);
+    if (!map.refusal.empty())
+        return refused(map.refused_file, map.refusal);
+    const PickedLayers drawn = pick_layers(map, line.layer, true);
+    if (!drawn.refusal.empty())
+        return refused(input, drawn.refusal);
+    Level level = make_level([&](const PngSizeCheck& check,
+                                 const PngRowSink& take) { return draw_tiled_rows(map, drawn.layers, check, take); },
+                             first_tiles, line.tiles_from != nullptr, options);
+    if (!level.refusal.empty())
+        return refused(input, level.refusal);
+    Made made = level_made(line, std::move(level));
+    const PickedLayers marked = pick_layers(map, line.layer, false);
+    for (const PropertyOutput& p : line.properties) {
+        TiledBytes cells = property_map(map, marked.layers, p.name);
+        if (!cells.refusal.empty())
+            return refused(input, cells.refusal);
+        made.outputs.emplace_back(p.file, std::move(cells.bytes));
+    }
+    if (line.objects != nullptr) {
+        TiledBytes records = object_records(map, line.object_fields);
+        if (!records.refusal.empty())
+            return refused(input, records.refusal);
+        made.outputs.emplace_back(line.objects, std::move(records.bytes));
+    }
+    made.read.assign(map.files.begin() + 1, map.files.end());
+    return made;
+}
+
+static Made level_of_png(const CommandLine& line, const Bytes& first_tiles, const LevelOptions& options)
+{
+    const char* input = line.files[0];
+    if (line.layer != nullptr || !line.properties.empty() || line.objects != nullptr)
+        return refused(input, "--layer, --property and --objects read a Tiled map (.tmx, .tmj), not a PNG");
+    std::FILE* in = open_file(input, "rb");
+    if (in == nullptr)
+        return refused(input, std::strerror(errno));
+    Level level = make_level(
+        [&](const PngSizeCheck& check, const PngRowSink& take) { return decode_png_shade_rows(in, check, take); },
+        first_tiles, line.tiles_from != nullptr, options);
+    std::fclose(in);
+    if (!level.refusal.empty())
+        return refused(input, level.refusal);
+    return level_made(line, std::move(level));
+}
+
 static Made run_level(const CommandLine& line)
 {
     Bytes first_tiles;
@@ -179,53 +237,10 @@ static Made run_level(const CommandLine& line)
     }
     const char* input = line.files[0];
     const LevelOptions options{line.plane1, line.layout.entry_size, line.layout.base, line.max_tiles};
-    Made made;
-    Level level;
-    if (is_tiled_map(input)) {
-        const TiledMap map = read_tiled_map(input);
-        if (!map.refusal.empty())
-            return refused(map.refused_file, map.refusal);
-        const PickedLayers drawn = pick_layers(map, line.layer, true);
-        if (!drawn.refusal.empty())
-            return refused(input, drawn.refusal);
-        level = make_level([&](const PngSizeCheck& check,
-                               const PngRowSink& take) { return draw_tiled_rows(map, drawn.layers, check, take); },
-                           first_tiles, line.tiles_from != nullptr, options);
-        if (!level.refusal.empty())
-            return refused(input, level.refusal);
-        const PickedLayers marked = pick_layers(map, line.layer, false);
-        std::vector<std::pair<const char*, Bytes>> extras;
-        for (const PropertyOutput& p : line.properties) {
-            TiledBytes cells = property_map(map, marked.layers, p.name);
-            if (!cells.refusal.empty())
-                return refused(input, cells.refusal);
-            extras.emplace_back(p.file, std::move(cells.bytes));
-        }
-        if (line.objects != nullptr) {
-            TiledBytes records = object_records(map, line.object_fields);
-            if (!records.refusal.empty())
-                return refused(input, records.refusal);
-            extras.emplace_back(line.objects, std::move(records.bytes));
-        }
-        made.outputs.emplace_back(line.files[1], std::move(level.tiles));
-        made.outputs.emplace_back(line.files[2], std::move(level.map));
-        std::move(extras.begin(), extras.end(), std::back_inserter(made.outputs));
-        made.read.assign(map.files.begin() + 1, map.files.end());
-    } else {
-        if (line.layer != nullptr || !line.properties.empty() || line.objects != nullptr)
-            return refused(input, "--layer, --property and --objects read a Tiled map (.tmx, .tmj), not a PNG");
-        std::FILE* in = open_file(input, "rb");
-        if (in == nullptr)
-            return refused(input, std::strerror(errno));
-        level = make_level(
-            [&](const PngSizeCheck& check, const PngRowSink& take) { return decode_png_shade_rows(in, check, take); },
-            first_tiles, line.tiles_from != nullptr, options);
-        std::fclose(in);
-        if (!level.refusal.empty())
-            return refused(input, level.refusal);
-        made.outputs.emplace_back(line.files[1], std::move(level.tiles));
-        made.outputs.emplace_back(line.files[2], std::move(level.map));
-    }
+    Made made =
+        is_tiled_map(input) ? level_of_tiled_map(line, first_tiles, options) : level_of_png(line, first_tiles, options);
+    if (!made.file.empty())
+        return made;
     if (line.deps != nullptr) {
         std::vector<const char*> targets;
         for (const auto& output : made.outputs)

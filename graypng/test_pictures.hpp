@@ -22,6 +22,12 @@ inline bool have_peers()
     return std::string(IMAGEMAGICK) != "" && std::string(PNGCHECK) != "";
 }
 
+// A failed run's report: one line on standard error, under graypng's name, nothing else.
+inline bool one_line_of_graypng(const RunResult& r)
+{
+    return r.out.empty() && r.err.rfind("graypng: ", 0) == 0 && r.err.find('\n') == r.err.size() - 1;
+}
+
 #define NEEDS_PEERS()                                                                                                  \
     if (!have_peers())                                                                                                 \
     GTEST_SKIP() << "needs ImageMagick (convert-im6.q16) and pngcheck"

@@ -20,16 +20,23 @@ struct Reader {
             error = where + ": " + what;
     }
 
-    double number(const Json& object, const char* key, double def, const std::string& where)
+    // The value under key when it is of its kind (is), def where there is none; any other kind is a
+    // fault.
+    template <typename T> T typed(const Json& object, const char* key, T def, bool (Json::*is)() const noexcept,
+                                  const char* kind, const std::string& where)
     {
         const auto at = object.find(key);
         if (at == object.end())
             return def;
-        if (!at->is_number()) {
-            fault(where, std::string("\"") + key + "\" is " + at->dump() + ", not a number");
+        if (!((*at).*is)()) {
+            fault(where, std::string("\"") + key + "\" is " + at->dump() + ", not " + kind);
             return def;
         }
-        return at->get<double>();
+        return at->template get<T>();
+    }
+    double number(const Json& object, const char* key, double def, const std::string& where)
+    {
+        return typed(object, key, def, &Json::is_number, "a number", where);
     }
     long whole(const Json& object, const char* key, long def, const std::string& where)
     {
@@ -50,25 +57,11 @@ struct Reader {
     }
     std::string text(const Json& object, const char* key, const std::string& where)
     {
-        const auto at = object.find(key);
-        if (at == object.end())
-            return "";
-        if (!at->is_string()) {
-            fault(where, std::string("\"") + key + "\" is " + at->dump() + ", not a string");
-            return "";
-        }
-        return at->get<std::string>();
+        return typed(object, key, std::string(), &Json::is_string, "a string", where);
     }
     bool flag(const Json& object, const char* key, bool def, const std::string& where)
     {
-        const auto at = object.find(key);
-        if (at == object.end())
-            return def;
-        if (!at->is_boolean()) {
-            fault(where, std::string("\"") + key + "\" is " + at->dump() + ", not true or false");
-            return def;
-        }
-        return at->get<bool>();
+        return typed(object, key, def, &Json::is_boolean, "true or false", where);
     }
     // The array under key, or an empty one (a fault when the key holds something else).
     const Json& array(const Json& object, const char* key, const std::string& where)

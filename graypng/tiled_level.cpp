@@ -70,17 +70,31 @@ std::string draw_tiled_rows(const TiledMap& map, const TiledLayers& layers, cons
 
 TiledBytes property_map(const TiledMap& map, const TiledLayers& layers, const std::string& name)
 {
+    // Each tile's value found once, not once a cell: -1 where it has no such property, -2 where
+    // its value is no byte.
+    std::vector<std::vector<int>> values(map.tilesets.size());
+    for (std::size_t s = 0; s < map.tilesets.size(); s++)
+        for (const TiledProperties& properties : map.tilesets[s].properties) {
+            const TiledProperty* p = find_property(properties, name);
+            long long value = 0;
+            values[s].push_back(p == nullptr ? -1
+                                : property_integer(p->value, value) && value >= 0 && value <= 255
+                                    ? static_cast<int>(value)
+                                    : -2);
+        }
     TiledBytes made;
     made.bytes.assign(static_cast<std::size_t>(map.width) * map.height, 0);
     for (std::size_t k = 0; k < made.bytes.size(); k++)
         for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
             const TiledTile tile = tiled_tile(map, (*layer)->cells[k]);
-            const TiledProperty* p = tile.set == nullptr ? nullptr : find_property(tile.set->properties[tile.id], name);
-            if (p == nullptr)
+            if (tile.set == nullptr)
                 continue;
-            long long value = 0;
-            if (!property_integer(p->value, value) || value < 0 || value > 255) {
-                made.refusal = "--property=" + name + ": " + tile_name(tile) + " has " + name + " '" + p->value +
+            const int value = values[static_cast<std::size_t>(tile.set - map.tilesets.data())][tile.id];
+            if (value == -1)
+                continue;
+            if (value == -2) {
+                made.refusal = "--property=" + name + ": " + tile_name(tile) + " has " + name + " '" +
+                               find_property(tile.set->properties[tile.id], name)->value +
                                "', not a whole number from 0 to 255";
                 return made;
             }

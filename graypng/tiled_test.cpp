@@ -23,12 +23,6 @@ bool have_tiled()
     if (!have_tiled())                                                                                                 \
     GTEST_SKIP() << "needs tmxrasterizer and tiled (Debian's tiled), ImageMagick and pngcheck"
 
-std::string read_file_text(const std::string& path)
-{
-    const Bytes bytes = read_file(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 const RunOptions offscreen = with_env({"QT_QPA_PLATFORM=offscreen"});
 
 // An RGBA picture, written as a PNG through ImageMagick.
@@ -816,11 +810,6 @@ void prepare_tiled_faults(const TempDir& dir)
                            base64(zstd_packed(little_endian(front))) +
                            "</data></layer>\n <objectgroup id=\"3\" name=\"o\"><object id=\"1\" x=\"3\" "
                            "y=\"4\"/></objectgroup>\n"));
-}
-
-bool one_line_of_graypng(const RunResult& r)
-{
-    return r.out.empty() && r.err.rfind("graypng: ", 0) == 0 && r.err.find('\n') == r.err.size() - 1;
 }
 
 // Every read of the map, its tileset and its picture failed in turn, and every write of each

@@ -158,14 +158,19 @@ struct Reader {
     }
 };
 
-// The document, or the parser's reason it is not XML, with its line.
-std::string parse(const Bytes& file, pugi::xml_document& document, Reader& reader)
+// The document's root element of that name (root), or the reason there is none: the parser's,
+// with its line, where the file is not XML.
+std::string parse(const Bytes& file, pugi::xml_document& document, Reader& reader, const char* name, const char* what,
+                  pugi::xml_node& root)
 {
     const pugi::xml_parse_result result =
         document.load_buffer(file.data(), file.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result)
         return "line " + std::to_string(reader.line_at(result.offset)) +
                ": not well-formed XML: " + result.description();
+    root = document.child(name);
+    if (!root)
+        return std::string("no <") + name + "> element: not a Tiled " + what;
     return "";
 }
 
@@ -175,11 +180,9 @@ std::string parse_tmx(const Bytes& file, MapText& map)
 {
     pugi::xml_document document;
     Reader reader{file, "", 0};
-    if (std::string refusal = parse(file, document, reader); !refusal.empty())
+    pugi::xml_node root;
+    if (std::string refusal = parse(file, document, reader, "map", "map", root); !refusal.empty())
         return refusal;
-    const pugi::xml_node root = document.child("map");
-    if (!root)
-        return "no <map> element: not a Tiled map";
     map.orientation = root.attribute("orientation").value();
     map.width = reader.whole(root, "width");
     map.height = reader.whole(root, "height");
@@ -200,11 +203,9 @@ std::string parse_tsx(const Bytes& file, TilesetText& tileset)
 {
     pugi::xml_document document;
     Reader reader{file, "", 0};
-    if (std::string refusal = parse(file, document, reader); !refusal.empty())
+    pugi::xml_node root;
+    if (std::string refusal = parse(file, document, reader, "tileset", "tileset", root); !refusal.empty())
         return refusal;
-    const pugi::xml_node root = document.child("tileset");
-    if (!root)
-        return "no <tileset> element: not a Tiled tileset";
     const std::uint32_t firstgid = tileset.firstgid;
     tileset = reader.tileset(root);
     tileset.firstgid = firstgid;

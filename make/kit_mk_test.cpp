@@ -18,12 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file_text(const std::string& path)
-{
-    const Bytes bytes = read_file(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // A clean copy of the sample's sources in a temp folder: its sources alone, whatever a build in
 // the sample's own folder left there.
 void copy_game(const TempDir& dir)

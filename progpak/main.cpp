@@ -24,15 +24,14 @@ static const char help[] = "Usage: progpak [--] INPUT.elf OUTPUT.89z|.9xz|.v2z\n
                            "the calculator that OUTPUT's extension names: .89z the TI-89, .9xz the TI-92 Plus,\n"
                            ".v2z the Voyage 200. The variable is named after OUTPUT, in folder main.\n";
 
-// The calculators that run such programs, by the output's extension.
+// The program files by the output's extension, in any case; the TI-92's own (no signature) are
+// named to be refused with the reason.
 struct ProgramModel {
     const char* extension;
     const char* signature;
 };
 static const ProgramModel models[] = {
-    {".89z", "**TI89**"},
-    {".9xz", "**TI92P*"},
-    {".v2z", "**TI92P*"},
+    {".89z", "**TI89**"}, {".9xz", "**TI92P*"}, {".v2z", "**TI92P*"}, {".92z", nullptr}, {".92p", nullptr},
 };
 
 static const ProgramModel* program_model(const char* path)
@@ -57,13 +56,12 @@ static std::array<unsigned char, 8> program_name(const char* path)
 // Why the output's name names no program file, or null.
 static const char* name_refusal(const char* path)
 {
-    if (program_model(path) != nullptr)
-        return name_field(path)[0] == 0 ? "gives the program no name" : nullptr;
-    const char* dot = std::strrchr(last_part(path, "/\\:"), '.');
-    if (dot != nullptr && (std::strcmp(dot, ".92z") == 0 || std::strcmp(dot, ".92p") == 0 ||
-                           std::strcmp(dot, ".92Z") == 0 || std::strcmp(dot, ".92P") == 0))
+    const ProgramModel* model = program_model(path);
+    if (model == nullptr)
+        return "is not a program's link file: .89z (TI-89), .9xz (TI-92 Plus) or .v2z (Voyage 200)";
+    if (model->signature == nullptr)
         return "is for the TI-92, whose operating system runs no assembly programs: .89z, .9xz or .v2z";
-    return "is not a program's link file: .89z (TI-89), .9xz (TI-92 Plus) or .v2z (Voyage 200)";
+    return name_field(path)[0] == 0 ? "gives the program no name" : nullptr;
 }
 
 int main(int argc, char** argv)

@@ -63,11 +63,6 @@ const std::string pointer_table = " .section .text.kit_start,\"ax\"\n"
                                   "other: .long 0x9abcdef0\n";
 
 #ifdef HAVE_PROGRAM_PEERS
-Bytes content_of(const Bytes& file)
-{
-    return program_content(file);
-}
-
 // Loads a program's content at address, relocated as the operating system does unless told not
 // to, and calls its first byte.
 M68kRun run_relocated(const Bytes& content, std::uint32_t address, bool relocate = true)
@@ -81,7 +76,6 @@ M68kRun run_relocated(const Bytes& content, std::uint32_t address, bool relocate
     call.entry = address;
     return run_m68k(memory, call);
 }
-#endif
 
 TEST(Progpak, TheLinkFileHoldsTheCodeTheTableAndTheTag)
 {
@@ -109,7 +103,7 @@ TEST(Progpak, TheLinkFileHoldsTheCodeTheTableAndTheTag)
     EXPECT_EQ(file[72], 0x21);  // an ASM variable
     EXPECT_EQ(Bytes(file.begin() + 86, file.begin() + 88),
               (Bytes{static_cast<unsigned char>(content.size() >> 8), static_cast<unsigned char>(content.size())}));
-    EXPECT_EQ(content_of(file), content);
+    EXPECT_EQ(program_content(file), content);
     unsigned sum = file[86] + file[87];
     for (const unsigned char b : content)
         sum += b;
@@ -117,7 +111,6 @@ TEST(Progpak, TheLinkFileHoldsTheCodeTheTableAndTheTag)
     EXPECT_EQ(file[89 + content.size()], (sum >> 8) & 0xFF);
 }
 
-#ifdef HAVE_PROGRAM_PEERS
 TEST(Progpak, TheLinkLibraryReadsEachCalculatorsProgram)
 {
     tifiles_library_init();
@@ -138,7 +131,7 @@ TEST(Progpak, TheLinkLibraryReadsEachCalculatorsProgram)
         EXPECT_STREQ(entry->name, std::string(name).substr(0, 4).c_str());
         EXPECT_EQ(entry->type, 0x21);
         const Bytes file = read_file(path);
-        ASSERT_EQ(entry->size, 2 + content_of(file).size());
+        ASSERT_EQ(entry->size, 2 + program_content(file).size());
         EXPECT_EQ(Bytes(entry->data, entry->data + entry->size), Bytes(file.begin() + 86, file.end() - 2));
         tifiles_content_delete_regular(content);
     }
@@ -152,7 +145,7 @@ TEST(Progpak, TheTableMakesThePointersRightWhereverTheProgramIsLoaded)
     TempDir dir;
     link_program(dir, "ptrs", pointer_table);
     ASSERT_EQ(run(progpak(), {dir / "ptrs.elf", dir / "ptrs.89z"}).status, 0);
-    const Bytes content = content_of(read_file(dir / "ptrs.89z"));
+    const Bytes content = program_content(read_file(dir / "ptrs.89z"));
     for (const std::uint32_t address : {0x1000u, 0x4A6E2u}) {
         const M68kRun relocated = run_relocated(content, address);
         ASSERT_EQ(relocated.fault, "");

@@ -228,6 +228,12 @@ RunResult run_native(const std::string& tool_path, const std::vector<std::string
     return run_with(false, tool_path, args, options);
 }
 
+std::string read_file_text(const std::string& path)
+{
+    const Bytes bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 Bytes read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

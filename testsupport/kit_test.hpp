@@ -60,6 +60,7 @@ std::string in_dir(std::string text, const TempDir& dir);
 std::vector<std::string> in_dir(const std::vector<std::string>& words, const TempDir& dir);
 
 Bytes read_file(const std::string& path);
+std::string read_file_text(const std::string& path);
 void write_file(const std::string& path, const Bytes& bytes);
 void write_file(const std::string& path, const std::string& text);
 Bytes random_bytes(std::size_t count, std::uint32_t seed);
