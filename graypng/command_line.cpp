@@ -26,7 +26,10 @@ std::string help(std::span<const Command> commands)
                   "--map-base, in 1-byte or 2-byte entries (--map-entry, high byte first), 15 a row\n"
                   "for screen unless --columns says otherwise. A sprite frame is plane 1's rows, plane 2's,\n"
                   "then the mask's (bit 1: transparent), or interlaced: each row's units of mask, plane 1,\n"
-                  "plane 2; --key leaves transparency to a shade the frame does not use.\n";
+                  "plane 2; --key leaves transparency to a shade the frame does not use. --planes=1 makes\n"
+                  "them black and white (1 black: dark gray and black), one plane; --tile=8 cuts 8 x 8 tiles.\n"
+                  "--dither takes more shades than four (or two) to the nearest (none), by an 8 x 8 Bayer\n"
+                  "map (ordered: still when a level scrolls) or by Floyd-Steinberg in linear light.\n";
 }
 
 // The whole number from low to high that text is, or -1.
@@ -154,7 +157,7 @@ static bool take_option(CommandLine& line, const std::string& word, char* argume
     static const Numeric numerics[] = {
         {"--map-entry=", takes_map_entry, 1, 2, &MapLayout::entry_size, true},
         {"--map-base=", takes_map_base, 0, 65535, &MapLayout::base, false},
-        {"--columns=", takes_columns, 1, max_map_cells, &MapLayout::columns, false},
+        {"--columns=", takes_columns, 1, max_map_side / 8, &MapLayout::columns, false},
     };
     // An option the command takes, written with '=' and nothing after it.
     struct Named {
@@ -177,6 +180,9 @@ static bool take_option(CommandLine& line, const std::string& word, char* argume
         {"--property", takes_level_extras},
         {"--objects", takes_level_extras},
         {"--object-field", takes_level_extras},
+        {"--planes", takes_planes},
+        {"--tile", takes_tile},
+        {"--dither", takes_dither},
     };
     const unsigned accepted = line.command->options;
     for (const Named& v : valued)
@@ -191,6 +197,37 @@ static bool take_option(CommandLine& line, const std::string& word, char* argume
     if (accepted & takes_level_extras)
         if (const int taken = take_level_option(line, word, argument); taken != 0)
             return taken > 0;
+    // The options of a word from a few.
+    struct Choice {
+        const char* prefix;
+        Option option;
+        const char* rule;
+        const char* words[3];
+    };
+    static const Choice choices[] = {
+        {"--planes=", takes_planes, "1 or 2", {"1", "2", nullptr}},
+        {"--tile=", takes_tile, "8 or 16", {"8", "16", nullptr}},
+        {"--dither=", takes_dither, "none, ordered or diffusion", {"none", "ordered", "diffusion"}},
+    };
+    for (const Choice& c : choices) {
+        if (word.rfind(c.prefix, 0) != 0 || !(accepted & c.option))
+            continue;
+        const std::string value = word.substr(std::strlen(c.prefix));
+        unsigned k = 0;
+        while (k < 3 && (c.words[k] == nullptr || value != c.words[k]))
+            k++;
+        if (k == 3) {
+            line.error = std::string(c.prefix, std::strlen(c.prefix) - 1) + " is " + c.rule + ", not '" + value + "'";
+            return false;
+        }
+        if (c.option == takes_planes)
+            line.layout.shape.planes = line.sprites.planes = k + 1;
+        else if (c.option == takes_tile)
+            line.layout.shape.side = k == 0 ? 8 : 16;
+        else
+            line.dither = static_cast<Dither>(k);
+        return true;
+    }
     if (word.rfind("--plane1=", 0) == 0) {
         const std::string value = word.substr(9);
         if (value != "light" && value != "dark") {
@@ -206,8 +243,11 @@ static bool take_option(CommandLine& line, const std::string& word, char* argume
         const std::string value = word.substr(std::strlen(n.prefix));
         const long number = whole_number(value, n.low, n.high);
         if (number < 0) {
+            // The most columns are those of the tiles given so far (the check after the words has
+            // the last word).
+            const long high = n.field == &MapLayout::columns ? max_map_cells_of(line.layout.shape) : n.high;
             const std::string rule =
-                n.either ? std::to_string(n.low) + " or " + std::to_string(n.high) : whole_number_rule(n.low, n.high);
+                n.either ? std::to_string(n.low) + " or " + std::to_string(n.high) : whole_number_rule(n.low, high);
             line.error = std::string(n.prefix, std::strlen(n.prefix) - 1) + " is " + rule + ", not '" + value + "'";
             return false;
         }
@@ -264,5 +304,11 @@ CommandLine parse_command_line(int argc, char** argv, std::span<const Command> c
         line.error = "--unit goes with --layout=interlaced";
     else if (!line.object_fields.empty() && line.objects == nullptr)
         line.error = "--object-field goes with --objects=FILE";
+    else if (line.layout.columns > max_map_cells_of(line.layout.shape))
+        line.error = "--columns is " + whole_number_rule(1, max_map_cells_of(line.layout.shape)) + ", not '" +
+                     std::to_string(line.layout.columns) + "'";
+    else if (line.sprites.planes == 1 && line.sprites.transparency != Transparency::white &&
+             line.sprites.transparency != Transparency::mask)
+        line.error = "--key leaves transparency to a shade of two planes: --planes=1 takes --mask";
     return line;
 }

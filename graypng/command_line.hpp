@@ -23,6 +23,9 @@ enum Option : unsigned {
     takes_sprite_layout = 16,  // --frame, --layout, --unit, --mask, --key
     takes_sheet_columns = 32,
     takes_level_extras = 64,  // --max-tiles, --deps, and a Tiled map's --layer, --property, --objects
+    takes_planes = 128,
+    takes_tile = 256,
+    takes_dither = 512,
 };
 
 // A --property=NAME:FILE: the tile property whose byte map goes to the file.
@@ -61,8 +64,9 @@ struct CommandLine {
     const Command* command = nullptr;  // null for --help and --version
     const char* text = nullptr;        // what --help or --version prints
     Plane1Holds plane1 = Plane1Holds::light;
-    MapLayout layout;
+    MapLayout layout;  // its shape: --planes, --tile
     SpriteLayout sprites;
+    Dither dither = Dither::none;
     unsigned sheet_columns = 0;  // 0: every frame in one row
     const char* tiles_from = nullptr;
     std::size_t max_tiles = 0;  // 0: no more than entries name

@@ -2,6 +2,7 @@
 #include "level.hpp"
 
 #include <cstdint>
+#include <vector>
 
 #include "png.hpp"
 #include "strips.hpp"
@@ -36,9 +37,11 @@ struct LevelMaker {
 void cut_strip(LevelMaker& maker, unsigned first_row)
 {
     const GrayscalePlanes& planes = maker.held.planes;
+    const TileShape& shape = maker.options.shape;
     const std::size_t top = static_cast<std::size_t>(held_row(maker.held.strips, first_row)) * planes.width;
-    for (std::size_t tx = 0; tx < planes.width / 2; tx++) {
-        const TileRecord tile = cut_tile(planes.plane1.data() + top, planes.plane2.data() + top, planes.width, tx);
+    for (std::size_t tx = 0; tx < planes.width / (shape.side / 8); tx++) {
+        const TileRecord tile =
+            cut_tile(planes.plane1.data() + top, planes.plane2.data() + top, planes.width, tx, shape);
         const std::size_t entry =
             tile_count(maker.set) > max_map_tiles ? 0 : add_tile(maker.set, tile) + maker.options.base;
         if (entry > maker.largest_entry)
@@ -47,12 +50,12 @@ void cut_strip(LevelMaker& maker, unsigned first_row)
     }
 }
 
-std::string size_refusal(unsigned width, unsigned height)
+std::string size_refusal(unsigned width, unsigned height, unsigned side)
 {
-    if (width % 16 == 0 && height % 16 == 0 && width <= max_map_side && height <= max_map_side)
+    if (width % side == 0 && height % side == 0 && width <= max_map_side && height <= max_map_side)
         return "";
-    return "the image is " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels; a level's sides are multiples of 16 pixels, at most " + std::to_string(max_map_side) + " x " +
+    return "the image is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; a level's sides are " +
+           "multiples of " + std::to_string(side) + " pixels, at most " + std::to_string(max_map_side) + " x " +
            std::to_string(max_map_side);
 }
 
@@ -85,29 +88,41 @@ Level make_level(const ShadeRows& picture, const Bytes& first_tiles, bool has_fi
 {
     LevelMaker maker;
     maker.options = options;
-    for (std::size_t at = 0; at + tile_record_size <= first_tiles.size(); at += tile_record_size) {
-        TileRecord tile;
+    const TileShape& shape = options.shape;
+    const std::size_t size = record_size(shape);
+    maker.set.record_size = size;
+    for (std::size_t at = 0; at + size <= first_tiles.size(); at += size) {
+        TileRecord tile{};
         std::copy(first_tiles.begin() + static_cast<std::ptrdiff_t>(at),
-                  first_tiles.begin() + static_cast<std::ptrdiff_t>(at + tile_record_size), tile.begin());
+                  first_tiles.begin() + static_cast<std::ptrdiff_t>(at + size), tile.begin());
         append_tile(maker.set, tile);
     }
 
     StripPlanes& held = maker.held;
     const auto check_size = [&](unsigned width, unsigned height, bool interlaced) {
-        std::string refusal = size_refusal(width, height);
+        std::string refusal = size_refusal(width, height, shape.side);
         if (refusal.empty()) {
-            held.strips = Strips{16, height, interlaced};
+            held.strips = Strips{shape.side, height, interlaced};
             held.plane1 = options.plane1;
             held.planes.width = width / 8;
             held.planes.height = rows_held(held.strips);
             held.planes.plane1.assign(static_cast<std::size_t>(held.planes.width) * held.planes.height, 0);
             held.planes.plane2.assign(held.planes.plane1.size(), 0);
-            maker.map.reserve(static_cast<std::size_t>(width / 16) * (height / 16) * options.entry_size);
+            maker.map.reserve(static_cast<std::size_t>(width / shape.side) * (height / shape.side) *
+                              options.entry_size);
         }
         return refusal;
     };
     const auto cut = [&](unsigned top) { cut_strip(maker, top); };
+    // One plane: the shades a picture of four gives taken to black or white.
+    std::vector<unsigned char> two;
     const auto take_row = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* shades) {
+        if (shape.planes == 1) {
+            two.resize(8 * held.planes.width);
+            for (std::size_t x = x0; x < two.size(); x += dx)
+                two[x] = shades[x] == 2 || shades[x] == 3 ? 3 : 0;
+            shades = two.data();
+        }
         put_shades(held, y, x0, dx, shades);
         row_taken(held.strips, y, cut);
     };

@@ -270,7 +270,10 @@ void prepare_failures(const TempDir& dir)
         write_png(made / "good.png", tiled_level(2, 1, palette, [](unsigned tx, unsigned) { return tx; }).picture);
         write_png(made / "many.png", tiled_level(300, 1, palette, [](unsigned tx, unsigned) { return tx; }).picture);
         magick({"-size", "17x16", "xc:white", "PNG:" + made / "odd.png"});
-        for (const char* name : {"good.png", "many.png", "odd.png"})
+        magick({"-size", "12x8", "xc:white", "PNG:" + made / "twelve.png"});
+        magick({"-size", "241x1", "xc:white", "PNG:" + made / "wide241.png"});
+        magick({"-size", "1x129", "xc:white", "PNG:" + made / "high129.png"});
+        for (const char* name : {"good.png", "many.png", "odd.png", "twelve.png", "wide241.png", "high129.png"})
             files.emplace_back(name, read_file(made / name));
         files.emplace_back("wide.png", gray8_png_of_rows(16400, 16, {}));
         files.emplace_back("high.png", gray8_png_of_rows(16, 16400, {}));

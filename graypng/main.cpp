@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "big_sprite.hpp"
+#include "bitmap.hpp"
 #include "command_line.hpp"
 #include "level.hpp"
 #include "png.hpp"
@@ -19,6 +20,7 @@
 #include "sprites.hpp"
 #include "streams.hpp"
 #include "strips.hpp"
+#include "ti92s.hpp"
 #include "tiled.hpp"
 #include "tiled_level.hpp"
 #include "tiles.hpp"
@@ -29,34 +31,48 @@ static Made run_level(const CommandLine& line);
 static Made run_screen(const CommandLine& line);
 static Made run_sprites(const CommandLine& line);
 static Made run_sheet(const CommandLine& line);
+static Made run_tiles(const CommandLine& line);
+static Made run_bitmap(const CommandLine& line);
 
 static const char input_and_output[] = "an input file and an output file";
 static const Command commands[] = {
-    {"import", "INPUT.png OUTPUT", "PNG -> two-plane grayscale image (what pelbrix and tessor read)", input_and_output,
-     2, 0, run_import, nullptr, 0, nullptr},
+    {"import", "[--dither=none|ordered|diffusion] INPUT.png OUTPUT",
+     "PNG -> two-plane grayscale image (what pelbrix and tessor read)", input_and_output, 2, takes_dither, run_import,
+     nullptr, 0, nullptr},
     {"export", "INPUT OUTPUT.png", "two-plane grayscale image -> PNG", input_and_output, 2, 0, run_show,
      read_grayscale_file, max_grayscale_file, nullptr},
     {"sprite", "INPUT OUTPUT.png", "pelbrix's big sprite -> PNG", input_and_output, 2, 0, run_show, read_big_sprite,
      max_big_sprite_file, "big sprite"},
-    {"tiles", "INPUT OUTPUT.png", "tessor's or a level's tile set -> PNG, 15 tiles a row", input_and_output, 2, 0,
-     run_show, read_tile_set, max_map_tile_file, "tile set"},
+    {"tiles", "[--planes=1|2] [--tile=8|16] INPUT OUTPUT.png", "tessor's or a level's tile set -> PNG, 15 tiles a row",
+     input_and_output, 2, takes_planes | takes_tile, run_tiles, nullptr, 0, nullptr},
     {"level",
-     "[--map-entry=1|2] [--map-base=N] [--tiles-from=SET] [--max-tiles=N] [--deps=FILE] [--layer=NAME] "
+     "[--planes=1|2] [--tile=8|16] [--dither=none|ordered|diffusion] [--map-entry=1|2] [--map-base=N] "
+     "[--tiles-from=SET] [--max-tiles=N] [--deps=FILE] [--layer=NAME] "
      "[--property=NAME:FILE]... [--objects=FILE [--object-field=NAME]...] INPUT TILES MAP",
-     "PNG or Tiled map (.tmx, .tmj) of any size -> tile set and map, each distinct 16 x 16 tile once",
+     "PNG or Tiled map (.tmx, .tmj) of any size -> tile set and map, each distinct tile once",
      "a PNG or Tiled map, a tile file and a map", 3,
-     takes_map_entry | takes_map_base | takes_tiles_from | takes_level_extras, run_level, nullptr, 0, nullptr},
-    {"screen", "[--columns=N] [--map-entry=1|2] [--map-base=N] TILES MAP OUTPUT.png",
+     takes_map_entry | takes_map_base | takes_tiles_from | takes_level_extras | takes_planes | takes_tile |
+         takes_dither,
+     run_level, nullptr, 0, nullptr},
+    {"screen", "[--planes=1|2] [--tile=8|16] [--columns=N] [--map-entry=1|2] [--map-base=N] TILES MAP OUTPUT.png",
      "tile set and map -> PNG, the picture the map draws", "a tile file, a map and a PNG", 3,
-     takes_columns | takes_map_entry | takes_map_base, run_screen, nullptr, 0, nullptr},
-    {"sprites", "[--frame=WxH] [--layout=planes|interlaced] [--unit=16] [--mask | --key=white|black] INPUT.png OUTPUT",
-     "PNG sheet -> sprite frames: planes and mask as the grey sprite routines take them", input_and_output, 2,
-     takes_sprite_layout, run_sprites, nullptr, 0, nullptr},
+     takes_columns | takes_map_entry | takes_map_base | takes_planes | takes_tile, run_screen, nullptr, 0, nullptr},
+    {"sprites",
+     "[--planes=1|2] [--dither=none|ordered|diffusion] [--frame=WxH] [--layout=planes|interlaced] [--unit=16] "
+     "[--mask | --key=white|black] INPUT.png OUTPUT",
+     "PNG sheet -> sprite frames: planes and mask as the sprite routines take them", input_and_output, 2,
+     takes_sprite_layout | takes_planes | takes_dither, run_sprites, nullptr, 0, nullptr},
     {"sheet",
-     "--frame=WxH [--layout=planes|interlaced] [--unit=16] [--mask | --key=white|black] [--columns=N] INPUT "
-     "OUTPUT.png",
-     "sprite frames -> PNG sheet with transparency", input_and_output, 2, takes_sprite_layout | takes_sheet_columns,
-     run_sheet, nullptr, 0, nullptr},
+     "--frame=WxH [--planes=1|2] [--layout=planes|interlaced] [--unit=16] [--mask | --key=white|black] "
+     "[--columns=N] INPUT OUTPUT.png",
+     "sprite frames -> PNG sheet with transparency", input_and_output, 2,
+     takes_sprite_layout | takes_sheet_columns | takes_planes, run_sheet, nullptr, 0, nullptr},
+    {"bitmap", "[--dither=none|ordered|diffusion] INPUT.png OUTPUT",
+     "PNG of up to 240 x 128 -> the calculator's BITMAP, black and white", input_and_output, 2, takes_dither,
+     run_bitmap, nullptr, 0, nullptr},
+    {"pic", "[--dither=none|ordered|diffusion] INPUT.png OUTPUT.92i|.89i|.9xi|.v2i",
+     "PNG of up to 240 x 128 -> picture variable (PIC) in a link file", input_and_output, 2, takes_dither, run_bitmap,
+     nullptr, 0, nullptr},
 };
 
 static Made refused(std::string file, std::string reason)
@@ -98,7 +114,7 @@ static Made run_import(const CommandLine& line)
     std::FILE* in = open_file(line.files[0], "rb");
     if (in == nullptr)
         return refused(line.files[0], std::strerror(errno));
-    const DecodedPlanes png = decode_png_planes(in, import_size_refusal, line.plane1);
+    const DecodedPlanes png = decode_png_planes(in, import_size_refusal, line.plane1, ShadeRule{2, line.dither, false});
     std::fclose(in);
     if (!png.refusal.empty())
         return refused(line.files[0], png.refusal);
@@ -122,15 +138,32 @@ static Made run_show(const CommandLine& line)
     return shown_as_png(line.files[1], file.image, line.plane1);
 }
 
-// A tile file's records, at most as many as a map entry can name.
-static std::string read_tile_file(const char* path, Bytes& tiles)
+// A tile file's records of the shape, at most as many as a map entry can name.
+static std::string read_tile_file(const char* path, const TileShape& shape, Bytes& tiles)
 {
-    const std::string unread = read_input(path, max_map_tile_file, tiles);
+    const std::size_t most = max_map_tiles * record_size(shape);
+    const std::string unread = read_input(path, most, tiles);
     if (!unread.empty())
         return unread;
-    if (tiles.size() > max_map_tile_file)
-        return "the file has more than " + std::to_string(max_map_tile_file) + " bytes, more tiles than a map can name";
-    return tile_file_refusal(tiles.size());
+    if (tiles.size() > most)
+        return "the file has more than " + std::to_string(most) + " bytes, more tiles than a map can name";
+    return tile_file_refusal(tiles.size(), shape);
+}
+
+static Made run_tiles(const CommandLine& line)
+{
+    const std::size_t most = max_map_tiles * record_size(line.layout.shape);
+    Bytes data;
+    const std::string unread = read_input(line.files[0], most, data);
+    if (!unread.empty())
+        return refused(line.files[0], unread);
+    if (data.size() > most)
+        return refused(line.files[0],
+                       "the file has more than " + std::to_string(most) + " bytes, more than any tile set has");
+    const ReadImage file = read_tile_set(data.data(), data.size(), line.layout.shape);
+    if (!file.refusal.empty())
+        return refused(line.files[0], file.refusal);
+    return shown_as_png(line.files[1], file.image, line.plane1);
 }
 
 // A make rule: the outputs depend on every file the run read, each but the input also a target
@@ -181,6 +214,8 @@ static Made level_made(const CommandLine& line, Level level)
 static Made level_of_tiled_map(const CommandLine& line, const Bytes& first_tiles, const LevelOptions& options)
 {
     const char* input = line.files[0];
+    if (line.dither != Dither::none)
+        return refused(input, "--dither reads a PNG; a Tiled map's tiles are drawn in their four shades");
     const TiledMap map = read_tiled_map(input);
     if (!map.refusal.empty())
         return refused(map.refused_file, map.refusal);
@@ -219,7 +254,9 @@ static Made level_of_png(const CommandLine& line, const Bytes& first_tiles, cons
     if (in == nullptr)
         return refused(input, std::strerror(errno));
     Level level = make_level(
-        [&](const PngSizeCheck& check, const PngRowSink& take) { return decode_png_shade_rows(in, check, take); },
+        [&](const PngSizeCheck& check, const PngRowSink& take) {
+            return decode_png_shade_rows(in, check, ShadeRule{line.layout.shape.planes, line.dither, false}, take);
+        },
         first_tiles, line.tiles_from != nullptr, options);
     std::fclose(in);
     if (!level.refusal.empty())
@@ -231,12 +268,13 @@ static Made run_level(const CommandLine& line)
 {
     Bytes first_tiles;
     if (line.tiles_from != nullptr) {
-        const std::string refusal = read_tile_file(line.tiles_from, first_tiles);
+        const std::string refusal = read_tile_file(line.tiles_from, line.layout.shape, first_tiles);
         if (!refusal.empty())
             return refused(line.tiles_from, refusal);
     }
     const char* input = line.files[0];
-    const LevelOptions options{line.plane1, line.layout.entry_size, line.layout.base, line.max_tiles};
+    const LevelOptions options{line.plane1, line.layout.entry_size, line.layout.base, line.max_tiles,
+                               line.layout.shape};
     Made made =
         is_tiled_map(input) ? level_of_tiled_map(line, first_tiles, options) : level_of_png(line, first_tiles, options);
     if (!made.file.empty())
@@ -257,20 +295,21 @@ static Made run_level(const CommandLine& line)
 static Made run_screen(const CommandLine& line)
 {
     Bytes tiles, map;
-    std::string refusal = read_tile_file(line.files[0], tiles);
+    const unsigned side = line.layout.shape.side;
+    std::string refusal = read_tile_file(line.files[0], line.layout.shape, tiles);
     if (!refusal.empty())
         return refused(line.files[0], refusal);
     // The most rows a picture can have, and one byte more to show a map that is longer.
     const std::size_t map_limit =
-        static_cast<std::size_t>(max_map_cells) * line.layout.columns * line.layout.entry_size;
+        static_cast<std::size_t>(max_map_cells_of(line.layout.shape)) * line.layout.columns * line.layout.entry_size;
     refusal = read_input(line.files[1], map_limit, map);
     if (!refusal.empty())
         return refused(line.files[1], refusal);
     const MapPicture picture = check_tile_map(tiles.size(), map.data(), map.size(), line.layout);
     if (!picture.refusal.empty())
         return refused(picture.tiles_refused ? line.files[0] : line.files[1], picture.refusal);
-    // A strip of 16 rows at a time, into the encoder a row at a time: no picture is held whole.
-    const Strips strips{16, picture.image.height, false};
+    // A strip of a tile's rows at a time, into the encoder a row at a time: no picture is held whole.
+    const Strips strips{side, picture.image.height, false};
     GrayscalePlanes strip;
     strip.width = picture.image.width;
     strip.height = rows_held(strips);
@@ -279,7 +318,7 @@ static Made run_screen(const CommandLine& line)
     Bytes row(2 * static_cast<std::size_t>(strip.width));
     const auto row_at = [&](unsigned y) {
         row_wanted(strips, y,
-                   [&](unsigned top) { draw_map_row(tiles.data(), map.data(), line.layout, top / 16, strip, 0); });
+                   [&](unsigned top) { draw_map_row(tiles.data(), map.data(), line.layout, top / side, strip, 0); });
         const std::size_t at = static_cast<std::size_t>(held_row(strips, y)) * strip.width;
         gray2_row(light_plane(strip, line.plane1).data() + at, dark_plane(strip, line.plane1).data() + at, strip.width,
                   row.data());
@@ -295,7 +334,7 @@ static Made run_sprites(const CommandLine& line)
         return refused(line.files[0], std::strerror(errno));
     SpriteLayout layout = line.sprites;
     layout.plane1 = line.plane1;
-    Sprites sprites = make_sprites(in, layout);
+    Sprites sprites = make_sprites(in, layout, line.dither);
     std::fclose(in);
     if (!sprites.refusal.empty())
         return refused(line.files[0], sprites.refusal);
@@ -325,6 +364,22 @@ static Made run_sheet(const CommandLine& line)
     if (!sheet.refusal.empty())
         return refused(line.files[0], sheet.refusal);
     return made_png(line.files[1], encode_gray_alpha_png(sheet.rows, sheet.width, sheet.height));
+}
+
+// bitmap and pic: the bitmap, as it is or as a picture variable.
+static Made run_bitmap(const CommandLine& line)
+{
+    std::FILE* in = open_file(line.files[0], "rb");
+    if (in == nullptr)
+        return refused(line.files[0], std::strerror(errno));
+    Bitmap bitmap = make_bitmap(in, line.dither);
+    std::fclose(in);
+    if (!bitmap.refusal.empty())
+        return refused(line.files[0], bitmap.refusal);
+    const bool pic = std::strcmp(line.command->name, "pic") == 0;
+    if (pic && name_field(line.files[1])[0] == 0)
+        return refused(line.files[1], "names no variable: a picture is named after the file, up to its extension");
+    return made_one(line.files[1], pic ? picture_file(bitmap.bytes, line.files[1]) : std::move(bitmap.bytes));
 }
 
 // Why an output may not be written: it is an input, or another output; or null.

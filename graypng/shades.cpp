@@ -5,12 +5,17 @@
 #include <cstdint>
 #include <cstring>
 
+unsigned luminance_of(unsigned red, unsigned green, unsigned blue)
+{
+    // Integer weights that leave a gray pixel's level as it is.
+    return (299 * red + 587 * green + 114 * blue + 500) / 1000;
+}
+
 unsigned shade_of(unsigned red, unsigned green, unsigned blue, unsigned alpha)
 {
     if (under_half_opaque(alpha))
         return 0;
-    // Integer weights that leave a gray pixel's level as it is.
-    const unsigned luminance = (299 * red + 587 * green + 114 * blue + 500) / 1000;
+    const unsigned luminance = luminance_of(red, green, blue);
     return luminance >= 213 ? 0 : luminance >= 128 ? 1 : luminance >= 43 ? 2 : 3;
 }
 
@@ -63,53 +68,94 @@ Bytes gray2_rows(const GrayscalePlanes& image, Plane1Holds plane1)
     return rows;
 }
 
-std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_row)
+unsigned tone_of(unsigned red, unsigned green, unsigned blue, unsigned alpha)
 {
-    // For a PNG decoded at its own depth: the shades of the pixels of each byte value.
+    return under_half_opaque(alpha) ? transparent_tone : luminance_of(red, green, blue);
+}
+
+std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size, const ShadeRule& rule,
+                                  const PngRowSink& take_row)
+{
+    // For a PNG decoded at its own depth: the tones, and the shades undithered, of the pixels of
+    // each byte value.
+    std::uint16_t tones_of_byte[256][8] = {};
     unsigned char shades_of_byte[256][8] = {};
     unsigned per_byte = 0;  // pixels a byte at the file's own depth; 0 for rows of RGBA
     std::vector<unsigned char> shades;
-    const auto check = [&](unsigned width, unsigned height, bool interlaced) {
-        std::string refusal = check_size(width, height, interlaced);
-        if (refusal.empty())
+    std::vector<std::uint16_t> tones;
+    std::vector<std::uint16_t> held;  // an interlaced PNG's tones, whole, for diffusion to take from the top
+    Toner toner;
+    unsigned height = 0;
+    const auto check = [&](unsigned width, unsigned h, bool interlaced) {
+        std::string refusal = check_size(width, h, interlaced);
+        if (refusal.empty()) {
             shades.assign(width + 8, 0);  // room for the last byte's pixels past the width
+            tones.assign(width + 8, 0);
+            toner = make_toner(rule, width);
+            height = h;
+            if (interlaced && rule.dither == Dither::diffusion)
+                held.assign(static_cast<std::size_t>(width) * h, 0);
+        }
         return refusal;
     };
     const auto take_values = [&](const PngValues& values) {
         if (values.depth == 0)
             return;
-        unsigned char shade_of_value[256];
+        std::uint16_t tone_of_value[256];
         for (unsigned v = 0; v < 256; v++) {
             const unsigned char* p = values.rgba[v];
-            shade_of_value[v] = static_cast<unsigned char>(shade_of(p[0], p[1], p[2], p[3]));
+            tone_of_value[v] = static_cast<std::uint16_t>(tone_of(p[0], p[1], p[2], p[3]));
         }
         const unsigned depth = values.depth, mask = (1u << depth) - 1;
         per_byte = 8 / depth;
         for (unsigned b = 0; b < 256; b++)
-            for (unsigned k = 0; k < per_byte; k++)
-                shades_of_byte[b][k] = shade_of_value[(b >> (8 - depth * (k + 1))) & mask];
+            for (unsigned k = 0; k < per_byte; k++) {
+                tones_of_byte[b][k] = tone_of_value[(b >> (8 - depth * (k + 1))) & mask];
+                shades_of_byte[b][k] = nearest_shade(tones_of_byte[b][k], rule);
+            }
     };
     const auto take = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* row) {
         const std::size_t width = shades.size() - 8;
-        if (per_byte != 0) {
+        const std::size_t bytes = per_byte == 0 ? 0 : (width + per_byte - 1) / per_byte;
+        if (per_byte != 0 && rule.dither == Dither::none) {
             // Eight shades a byte, whatever its pixels: one fixed copy, the next byte's overwriting
             // what is past this one's.
-            const std::size_t bytes = (width + per_byte - 1) / per_byte;
             unsigned char* at = shades.data();
             for (const unsigned char* byte = row; byte != row + bytes; byte++, at += per_byte)
                 std::memcpy(at, shades_of_byte[*byte], 8);
             std::fill(shades.begin() + static_cast<std::ptrdiff_t>(width), shades.end(), 0);  // white past the width
+            return take_row(y, x0, dx, shades.data());
+        }
+        if (per_byte != 0) {
+            std::uint16_t* at = tones.data();
+            for (const unsigned char* byte = row; byte != row + bytes; byte++, at += per_byte)
+                std::memcpy(at, tones_of_byte[*byte], sizeof tones_of_byte[0]);
         } else {
             for (std::size_t x = x0; x < width; x += dx)
-                shades[x] =
-                    static_cast<unsigned char>(shade_of(row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]));
+                tones[x] =
+                    static_cast<std::uint16_t>(tone_of(row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]));
         }
+        if (!held.empty()) {
+            for (std::size_t x = x0; x < width; x += dx)
+                held[y * width + x] = tones[x];
+            return;
+        }
+        tone_row(toner, y, x0, dx, tones.data(), shades.data());
         take_row(y, x0, dx, shades.data());
     };
-    return decode_png_value_rows(in, check, take_values, take);
+    std::string refusal = decode_png_value_rows(in, check, take_values, take);
+    if (!refusal.empty() || held.empty())
+        return refusal;
+    const std::size_t width = shades.size() - 8;
+    for (unsigned y = 0; y < height; y++) {
+        tone_row(toner, y, 0, 1, held.data() + y * width, shades.data());
+        take_row(y, 0, 1, shades.data());
+    }
+    return "";
 }
 
-DecodedPlanes decode_png_planes(std::FILE* in, const PngSizeCheck& check_size, Plane1Holds plane1)
+DecodedPlanes decode_png_planes(std::FILE* in, const PngSizeCheck& check_size, Plane1Holds plane1,
+                                const ShadeRule& rule)
 {
     DecodedPlanes decoded;
     GrayscalePlanes& image = decoded.image;
@@ -128,6 +174,6 @@ DecodedPlanes decode_png_planes(std::FILE* in, const PngSizeCheck& check_size, P
         put_shade_row(light_plane(image, plane1).data() + at, dark_plane(image, plane1).data() + at, image.width, x0,
                       dx, shades);
     };
-    decoded.refusal = decode_png_shade_rows(in, check, take_row);
+    decoded.refusal = decode_png_shade_rows(in, check, rule, take_row);
     return decoded;
 }

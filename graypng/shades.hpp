@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dither.hpp"
 #include "grayscale.hpp"
 #include "png.hpp"
 
@@ -30,6 +31,12 @@ constexpr bool under_half_opaque(unsigned alpha)
     return alpha < 128;
 }
 
+// The 8-bit luminance of an RGB pixel, a grey pixel's level as it is.
+unsigned luminance_of(unsigned red, unsigned green, unsigned blue);
+
+// An RGBA pixel's tone: its luminance, or transparent_tone when it is under half opaque.
+unsigned tone_of(unsigned red, unsigned green, unsigned blue, unsigned alpha);
+
 // The shade of an 8-bit RGBA pixel: its luminance taken to the nearest of the PNG levels
 // 255, 170, 85 and 0; a pixel less than half opaque is white.
 unsigned shade_of(unsigned red, unsigned green, unsigned blue, unsigned alpha);
@@ -50,10 +57,13 @@ void gray2_row(const unsigned char* light, const unsigned char* dark, std::size_
 // pixels a byte, the leftmost in the top bits.
 Bytes gray2_rows(const GrayscalePlanes& image, Plane1Holds plane1);
 
-// A PNG decoded row by row as shades, one byte a pixel, as shade_of gives them for its RGBA
-// pixels. A grey or palette PNG of up to 8 bits is decoded at its own depth and its values taken
-// through a table of their shades: no row is widened to RGBA.
-std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_shades);
+// A PNG decoded row by row as shades, one byte a pixel, by the rule: undithered, each pixel's
+// shade is what shade_of gives for its RGBA pixel (taken to black or white for one plane). A grey
+// or palette PNG of up to 8 bits is decoded at its own depth and its values taken through a
+// table: no row is widened to RGBA. Diffusion takes an interlaced PNG's tones whole, then gives
+// its rows once, top to bottom, after the last pass.
+std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size, const ShadeRule& rule,
+                                  const PngRowSink& take_shades);
 
 // The whole PNG as two planes of shades, a width that is not a multiple of 8 padded with white:
 // what the tests' planes_from_rgba makes of decode_png's pixels (png_reference.hpp), without them.
@@ -61,4 +71,5 @@ struct DecodedPlanes {
     std::string refusal;
     GrayscalePlanes image;
 };
-DecodedPlanes decode_png_planes(std::FILE* in, const PngSizeCheck& check_size, Plane1Holds plane1);
+DecodedPlanes decode_png_planes(std::FILE* in, const PngSizeCheck& check_size, Plane1Holds plane1,
+                                const ShadeRule& rule = {});

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr unsigned char transparent = 4;
+constexpr unsigned char transparent = transparent_pixel;
 
 // The frame's size, the whole image's when the layout gives none.
 unsigned frame_width_of(const SpriteLayout& layout, unsigned width)
@@ -21,9 +21,10 @@ unsigned frame_height_of(const SpriteLayout& layout, unsigned height)
     return layout.frame_height != 0 ? layout.frame_height : height;
 }
 
+// The planes a frame holds: the shades' (two, or one of black and white) and the mask.
 unsigned planes_of(const SpriteLayout& layout)
 {
-    return layout.transparency == Transparency::mask ? 3 : 2;
+    return (layout.planes == 1 ? 1 : 2) + (layout.transparency == Transparency::mask ? 1 : 0);
 }
 
 // The shade that a transparent pixel takes in the planes.
@@ -32,20 +33,22 @@ unsigned key_shade(Transparency transparency)
     return transparency == Transparency::key_black ? 3 : 0;
 }
 
-// What a byte of a frame holds: a byte of plane 1, of plane 2, or of the mask.
+// What a byte of a frame holds: a byte of plane 1 (of black and white, with one plane), of plane
+// 2, or of the mask.
 enum class FramePlane : unsigned { plane1, plane2, mask };
 
 // Where in a frame the byte of plane that holds pixel x (a multiple of 8 or not) of row y stands:
-// each plane's rows one after the other, or interlaced, each row's units of the mask, plane 1
-// and plane 2. The writer and the reader both go through it.
+// each plane's rows one after the other, the mask's last, or interlaced, each row's units of the
+// mask, plane 1 and plane 2. The writer and the reader both go through it.
 std::size_t frame_byte_at(const SpriteLayout& layout, FramePlane plane, unsigned x, unsigned y)
 {
-    const unsigned planes = planes_of(layout), p = static_cast<unsigned>(plane);
+    const unsigned planes = planes_of(layout);
+    const unsigned p = plane == FramePlane::mask ? planes - 1 : static_cast<unsigned>(plane);
     const std::size_t row_bytes = layout.frame_width / 8;
     if (!layout.interlaced)
         return (p * layout.frame_height + y) * row_bytes + x / 8;
     const unsigned unit = interlaced_unit(layout);
-    const unsigned place = planes == 3 ? (p + 1) % 3 : p;
+    const unsigned place = layout.transparency == Transparency::mask ? (p + 1) % planes : p;
     return y * row_bytes * planes + (x / unit) * (unit / 8) * planes + place * (unit / 8) + (x % unit) / 8;
 }
 
@@ -55,6 +58,8 @@ unsigned pixel_bit(unsigned char pixel, FramePlane plane, const SpriteLayout& la
     if (plane == FramePlane::mask)
         return pixel == transparent ? 1 : 0;
     const unsigned shade = pixel == transparent ? key_shade(layout.transparency) : pixel;
+    if (layout.planes == 1)
+        return shade >> 1;
     const bool light = (plane == FramePlane::plane1) == (layout.plane1 == Plane1Holds::light);
     return light ? shade & 1 : shade >> 1;
 }
@@ -74,11 +79,14 @@ void put_frame(const unsigned char* at, std::size_t stride, const SpriteLayout& 
     const std::size_t start = out.size();
     out.resize(start + frame_bytes(layout));
     unsigned char* frame = out.data() + start;
-    const unsigned planes = planes_of(layout);
+    const FramePlane bw[] = {FramePlane::plane1, FramePlane::mask};
+    const FramePlane grey[] = {FramePlane::plane1, FramePlane::plane2, FramePlane::mask};
+    const FramePlane* planes = layout.planes == 1 ? bw : grey;
+    const unsigned count = planes_of(layout);
     for (unsigned y = 0; y < layout.frame_height; y++)
         for (unsigned x = 0; x < layout.frame_width; x += 8)
-            for (unsigned p = 0; p < planes; p++) {
-                const auto plane = static_cast<FramePlane>(p);
+            for (unsigned p = 0; p < count; p++) {
+                const FramePlane plane = planes[p];
                 frame[frame_byte_at(layout, plane, x, y)] = pixel_byte(at + y * stride + x, plane, layout);
             }
 }
@@ -127,7 +135,7 @@ std::size_t frame_bytes(const SpriteLayout& layout)
     return static_cast<std::size_t>(layout.frame_width / 8) * layout.frame_height * planes_of(layout);
 }
 
-Sprites make_sprites(std::FILE* in, const SpriteLayout& given)
+Sprites make_sprites(std::FILE* in, const SpriteLayout& given, Dither dither)
 {
     Sprites made;
     SpriteLayout layout = given;
@@ -168,16 +176,14 @@ Sprites make_sprites(std::FILE* in, const SpriteLayout& given)
             put_frame(at, width, layout, made.bytes);
         }
     };
-    const auto take_row = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* rgba) {
+    const auto take_row = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* shades) {
         unsigned char* row = pixels.data() + static_cast<std::size_t>(held_row(strips, y)) * width;
-        for (unsigned x = x0; x < width; x += dx) {
-            const unsigned char* p = rgba + 4 * static_cast<std::size_t>(x);
-            row[x] =
-                under_half_opaque(p[3]) ? transparent : static_cast<unsigned char>(shade_of(p[0], p[1], p[2], p[3]));
-        }
+        for (unsigned x = x0; x < width; x += dx)
+            row[x] = shades[x];
         row_taken(strips, y, cut_strip);
     };
-    made.refusal = decode_png_rows(in, check_size, take_row);
+    const ShadeRule rule{given.planes, dither, true};
+    made.refusal = decode_png_shade_rows(in, check_size, rule, take_row);
     if (made.refusal.empty())
         picture_taken(strips, cut_strip);
     if (made.refusal.empty())
@@ -194,7 +200,8 @@ Sheet read_sprites(const unsigned char* data, std::size_t length, const SpriteLa
         sheet.refusal = refusal;
         return sheet;
     }
-    const unsigned fw = layout.frame_width, fh = layout.frame_height, planes = planes_of(layout);
+    const unsigned fw = layout.frame_width, fh = layout.frame_height;
+    const bool masked = layout.transparency == Transparency::mask;
     const std::size_t size = frame_bytes(layout);
     if (length == 0 || length % size != 0) {
         sheet.refusal = "the file has " + bytes_text(length) + ", not a whole number of " + std::to_string(size) +
@@ -225,11 +232,12 @@ Sheet read_sprites(const unsigned char* data, std::size_t length, const SpriteLa
             for (unsigned x = 0; x < fw; x++) {
                 const unsigned bit = 0x80u >> (x % 8);
                 const unsigned char first = frame[frame_byte_at(layout, FramePlane::plane1, x, y)];
-                const unsigned char second = frame[frame_byte_at(layout, FramePlane::plane2, x, y)];
+                const unsigned char second =
+                    layout.planes == 1 ? first : frame[frame_byte_at(layout, FramePlane::plane2, x, y)];
                 const unsigned shade =
                     layout.plane1 == Plane1Holds::light ? shade_at(first, second, bit) : shade_at(second, first, bit);
-                const bool clear = planes == 3 ? (frame[frame_byte_at(layout, FramePlane::mask, x, y)] & bit) != 0
-                                               : keyed && shade == key_shade(layout.transparency);
+                const bool clear = masked ? (frame[frame_byte_at(layout, FramePlane::mask, x, y)] & bit) != 0
+                                          : keyed && shade == key_shade(layout.transparency);
                 const std::size_t px = (k / across * fh + y) * sheet.width + (k % across) * fw + x;
                 sheet.rows[2 * px] = static_cast<unsigned char>(clear ? 255 : 255 - 85 * shade);
                 sheet.rows[2 * px + 1] = clear ? 0 : 255;

@@ -14,6 +14,7 @@ enum class Transparency { white, mask, key_white, key_black };
 
 struct SpriteLayout {
     Plane1Holds plane1 = Plane1Holds::light;
+    unsigned planes = 2;  // 1: black and white, a frame's rows then the mask's (1 black; mask 1 transparent)
     unsigned frame_width = 0, frame_height = 0;  // 0: the whole image is one frame
     bool interlaced = false;
     unsigned unit = 0;  // pixels of an interlaced unit; 0: the frame's width if 8, 16 or 32, else 16
@@ -38,8 +39,9 @@ struct Sprites {
     Bytes bytes;          // every frame, left to right, then top to bottom
 };
 
-// Cuts the PNG read from in into frames of layout's size (the whole image when it gives none).
-Sprites make_sprites(std::FILE* in, const SpriteLayout& layout);
+// Cuts the PNG read from in into frames of layout's size (the whole image when it gives none),
+// its shades as the dither gives them.
+Sprites make_sprites(std::FILE* in, const SpriteLayout& layout, Dither dither = Dither::none);
 
 // A sprite file drawn back, columns frames a row (0: all in one row, or as many as a sheet 16,384
 // pixels wide holds): the rows of an 8-bit gray and alpha PNG, alpha 0 where a pixel is

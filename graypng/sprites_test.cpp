@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr unsigned char T = see_through;
@@ -49,6 +51,13 @@ TEST(GraypngSprites, EachLayoutByteForByte)
           0x00, 0x55, 0xAA, 0x01, 0x54, 0xAA}},   // frame 1 (right half)
         {{"--frame=8x1", "--mask"}, {0x55, 0x2A, 0x80, 0x55, 0xAA, 0x00,    // frames left to right,
                                      0x55, 0xAA, 0x00, 0x54, 0xAA, 0x01}},  // then top to bottom
+        // Black and white: dark gray black, light gray white, a transparent pixel's bit 0.
+        {{"--planes=1", "--mask"}, {0x2A, 0xAA, 0xAA, 0xAA,    // the sprite's rows (Sprite16's)
+                                    0x80, 0x00, 0x00, 0x01}},  // the mask's: 1 where transparent
+        {{"--planes=1"}, {0x2A, 0xAA, 0xAA, 0xAA}},
+        {{"--planes=1", "--layout=interlaced", "--mask"}, {0x80, 0x00, 0x2A, 0xAA,    // row 0: mask, sprite
+                                                           0x00, 0x01, 0xAA, 0xAA}},  // row 1
+        {{"--planes=1", "--frame=8x1"}, {0x2A, 0xAA, 0xAA, 0xAA}},  // Sprite8's rows, a frame each
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -84,13 +93,19 @@ TEST(GraypngSprites, TheSheetComesBack)
         {24, 7, 2, 1, {"--key=white", "--plane1=dark"}, 0},
         {16, 2, 5, 1, {"--key=black", "--layout=interlaced"}, 3},
         {256, 256, 1, 1, {"--mask"}, 0xFF},
+        {16, 16, 3, 2, {"--mask", "--planes=1"}, 0xFF},
+        {32, 3, 2, 2, {"--mask", "--planes=1", "--layout=interlaced"}, 0xFF},
+        {8, 4, 3, 1, {"--planes=1"}, 0xFF},
     };
     for (const auto& c : cases) {
         TempDir dir;
-        Picture sheet = random_picture(c.frame_width * c.columns, c.frame_height * c.rows, c.frame_width + c.rows);
+        const bool one_plane = std::find(c.options.begin(), c.options.end(), "--planes=1") != c.options.end();
+        const bool masked = c.options[0] == "--mask";
+        Picture sheet = random_picture(c.frame_width * c.columns, c.frame_height * c.rows, c.frame_width + c.rows,
+                                       one_plane ? 2 : 4);
         std::mt19937 generator(c.columns);
         for (auto& shade : sheet.shades)
-            if (generator() % 5 == 0 || shade == c.key)
+            if (((masked || c.key != 0xFF) && generator() % 5 == 0) || shade == c.key)
                 shade = T;
         write_sprite_png(dir / "sheet.png", sheet);
         const std::string what = std::to_string(c.frame_width) + " x " + std::to_string(c.frame_height);
@@ -103,7 +118,7 @@ TEST(GraypngSprites, TheSheetComesBack)
         back.insert(back.end(), {dir / "frames", dir / "back.png"});
         const RunResult cut = run(graypng(), sprites);
         ASSERT_EQ(cut.status, 0) << what << ": " << cut.err;
-        const std::size_t planes = c.options[0] == "--mask" ? 3 : 2;
+        const std::size_t planes = (one_plane ? 1 : 2) + (masked ? 1 : 0);
         EXPECT_EQ(read_file(dir / "frames").size(), sheet.shades.size() / 8 * planes) << what;
         const RunResult drawn = run(graypng(), back);
         ASSERT_EQ(drawn.status, 0) << what << ": " << drawn.err;

@@ -18,11 +18,23 @@ ImageFault tile_image_fault(const unsigned char* buffer, std::size_t length)
     return fault;
 }
 
-TileRecord cut_tile(const unsigned char* plane1, const unsigned char* plane2, std::size_t width, std::size_t tx)
+TileRecord cut_tile(const unsigned char* plane1, const unsigned char* plane2, std::size_t width, std::size_t tx,
+                    const TileShape& shape)
 {
-    TileRecord tile;
-    for (std::size_t r = 0; r < 16; r++)
-        get_column(plane1, plane2, r * width + 2 * tx, tile.data() + 4 * r);
+    TileRecord tile{};
+    if (shape.side == 16 && shape.planes == 2) {
+        for (std::size_t r = 0; r < 16; r++)
+            get_column(plane1, plane2, r * width + 2 * tx, tile.data() + 4 * r);
+        return tile;
+    }
+    const std::size_t bytes = shape.side / 8;
+    unsigned char* out = tile.data();
+    for (std::size_t r = 0; r < shape.side; r++) {
+        const std::size_t at = r * width + bytes * tx;
+        if (shape.planes == 2)
+            out = std::copy(plane2 + at, plane2 + at + bytes, out);
+        out = std::copy(plane1 + at, plane1 + at + bytes, out);
+    }
     return tile;
 }
 
@@ -41,41 +53,53 @@ std::uint32_t add_tile(TileTable& table, const TileRecord& tile)
 {
     const auto [at, added] = table.index.try_emplace(tile, static_cast<std::uint32_t>(tile_count(table)));
     if (added)
-        table.records.insert(table.records.end(), tile.begin(), tile.end());
+        table.records.insert(table.records.end(), tile.begin(),
+                             tile.begin() + static_cast<std::ptrdiff_t>(table.record_size));
     return at->second;
 }
 
 void append_tile(TileTable& table, const TileRecord& tile)
 {
     table.index.try_emplace(tile, static_cast<std::uint32_t>(tile_count(table)));
-    table.records.insert(table.records.end(), tile.begin(), tile.end());
+    table.records.insert(table.records.end(), tile.begin(),
+                         tile.begin() + static_cast<std::ptrdiff_t>(table.record_size));
 }
 
-// Puts a tile record's 16 rows into the image: its top row at row top, in the 16-pixel column
-// column.
-static void put_tile(GrayscalePlanes& image, std::size_t top, std::size_t column, const unsigned char* tile)
+// Puts a tile record's rows into the image: its top row at row top, in tile column column.
+static void put_tile(GrayscalePlanes& image, std::size_t top, std::size_t column, const unsigned char* tile,
+                     const TileShape& shape)
 {
-    for (std::size_t r = 0; r < 16; r++)
-        put_column(image, (top + r) * image.width + 2 * column, tile + 4 * r);
+    if (shape.side == 16 && shape.planes == 2) {
+        for (std::size_t r = 0; r < 16; r++)
+            put_column(image, (top + r) * image.width + 2 * column, tile + 4 * r);
+        return;
+    }
+    const std::size_t bytes = shape.side / 8;
+    for (std::size_t r = 0; r < shape.side; r++) {
+        const std::size_t at = (top + r) * image.width + bytes * column;
+        const unsigned char* second = tile + r * bytes * shape.planes;
+        const unsigned char* first = shape.planes == 2 ? second + bytes : second;
+        std::copy(second, second + bytes, image.plane2.begin() + static_cast<std::ptrdiff_t>(at));
+        std::copy(first, first + bytes, image.plane1.begin() + static_cast<std::ptrdiff_t>(at));
+    }
 }
 
-ReadImage read_tile_set(const unsigned char* data, std::size_t length)
+ReadImage read_tile_set(const unsigned char* data, std::size_t length, const TileShape& shape)
 {
-    const std::size_t tiles = length / tile_record_size;
-    if (!whole_tiles(length) || tiles == 0 || tiles > max_map_tiles)
+    const std::size_t size = record_size(shape), tiles = length / size;
+    if (!whole_tiles(length, shape) || tiles == 0 || tiles > max_map_tiles)
         return refused_image("the file has " + bytes_text(length) + "; a tile set is 1 to " +
-                             std::to_string(max_map_tiles) + " tiles of " + std::to_string(tile_record_size) +
-                             " bytes");
+                             std::to_string(max_map_tiles) + " tiles of " + std::to_string(size) + " bytes");
     ReadImage read;
     GrayscalePlanes& image = read.image;
     const unsigned across = static_cast<unsigned>(std::min<std::size_t>(tiles, tiles_across));
     const unsigned down = static_cast<unsigned>((tiles + tiles_across - 1) / tiles_across);
-    image.width = 2 * across;
-    image.height = 16 * down;
+    image.width = shape.side / 8 * across;
+    image.height = shape.side * down;
     image.plane1.assign(static_cast<std::size_t>(image.width) * image.height, 0);
     image.plane2.assign(image.plane1.size(), 0);
     for (std::size_t k = 0; k < tiles; k++)
-        put_tile(image, 16 * (k / tiles_across), k % tiles_across, data + k * tile_record_size);
+        put_tile(image, shape.side * (k / tiles_across), k % tiles_across, data + k * size, shape);
     return read;
 }
 
@@ -100,19 +124,21 @@ static MapPicture map_refused(std::string reason, bool tiles_refused)
     return picture;
 }
 
-std::string tile_file_refusal(std::size_t length)
+std::string tile_file_refusal(std::size_t length, const TileShape& shape)
 {
-    if (whole_tiles(length))
+    if (whole_tiles(length, shape))
         return "";
-    return "the file has " + bytes_text(length) + ", not a whole number of " + std::to_string(tile_record_size) +
+    return "the file has " + bytes_text(length) + ", not a whole number of " + std::to_string(record_size(shape)) +
            "-byte tiles";
 }
 
 MapPicture check_tile_map(std::size_t tiles_length, const unsigned char* map, std::size_t map_length,
                           const MapLayout& layout)
 {
-    const std::size_t tile_count = tiles_length / tile_record_size;
-    if (std::string refusal = tile_file_refusal(tiles_length); !refusal.empty())
+    const TileShape& shape = layout.shape;
+    const std::size_t tile_count = tiles_length / record_size(shape);
+    const unsigned most_rows = max_map_cells_of(shape);
+    if (std::string refusal = tile_file_refusal(tiles_length, shape); !refusal.empty())
         return map_refused(std::move(refusal), true);
     const std::size_t row_bytes = static_cast<std::size_t>(layout.columns) * layout.entry_size;
     const std::string rows_of =
@@ -121,8 +147,8 @@ MapPicture check_tile_map(std::size_t tiles_length, const unsigned char* map, st
         return map_refused("the map is empty", false);
     // Before the whole rows: a reader may have taken no more of a long map than one byte past the
     // most rows.
-    if (map_length > max_map_cells * row_bytes)
-        return map_refused("the map has more than " + std::to_string(max_map_cells) + " " + rows_of +
+    if (map_length > most_rows * row_bytes)
+        return map_refused("the map has more than " + std::to_string(most_rows) + " " + rows_of +
                                ": its picture would be more than " + std::to_string(max_map_side) + " pixels high",
                            false);
     if (map_length % row_bytes != 0)
@@ -144,8 +170,8 @@ MapPicture check_tile_map(std::size_t tiles_length, const unsigned char* map, st
         }
     }
     MapPicture picture;
-    picture.image.width = 2 * layout.columns;
-    picture.image.height = static_cast<unsigned>(16 * rows);
+    picture.image.width = shape.side / 8 * layout.columns;
+    picture.image.height = static_cast<unsigned>(shape.side * rows);
     return picture;
 }
 
@@ -154,7 +180,7 @@ void draw_map_row(const unsigned char* tiles, const unsigned char* map, const Ma
 {
     for (std::size_t column = 0; column < layout.columns; column++) {
         const unsigned entry = map_entry(map, row * layout.columns + column, layout.entry_size);
-        put_tile(image, top, column, tiles + (entry - layout.base) * tile_record_size);
+        put_tile(image, top, column, tiles + (entry - layout.base) * record_size(layout.shape), layout.shape);
     }
 }
 
@@ -167,7 +193,8 @@ MapPicture read_tile_map(const unsigned char* tiles, std::size_t tiles_length, c
     GrayscalePlanes& image = picture.image;
     image.plane1.assign(static_cast<std::size_t>(image.width) * image.height, 0);
     image.plane2.assign(image.plane1.size(), 0);
-    for (std::size_t row = 0; row < image.height / 16; row++)
-        draw_map_row(tiles, map, layout, row, image, 16 * row);
+    const unsigned side = layout.shape.side;
+    for (std::size_t row = 0; row < image.height / side; row++)
+        draw_map_row(tiles, map, layout, row, image, side * row);
     return picture;
 }

@@ -12,6 +12,11 @@ static const char folder_separators[] = "/\\:";
 
 const LinkModel& link_model(const char* path)
 {
+    return link_model(path, 's');
+}
+
+const LinkModel& link_model(const char* path, char type_letter)
+{
     static const LinkModel models[] = {
         {"89s", "**TI89**", "89S"},
         {"9xs", "**TI92P*", "9XS"},
@@ -23,7 +28,7 @@ const LinkModel& link_model(const char* path)
     for (const LinkModel& model : models) {
         bool same = dot != nullptr && std::strlen(dot + 1) == 3;
         for (int i = 0; same && i < 3; i++)
-            same = std::tolower(static_cast<unsigned char>(dot[1 + i])) == model.extension[i];
+            same = std::tolower(static_cast<unsigned char>(dot[1 + i])) == (i < 2 ? model.extension[i] : type_letter);
         if (same)
             return model;
     }

@@ -33,6 +33,10 @@ struct LinkModel {
 // names: .89s, .9xs or .v2s; the TI-92 for .92s, any other extension and none.
 const LinkModel& link_model(const char* path);
 
+// The same for a variable of another type, whose extensions end in its letter (a picture's .92i,
+// .89i, .9xi, .v2i): the model and its signature (the kind stays a string file's).
+const LinkModel& link_model(const char* path, char type_letter);
+
 // The bytes added as unsigned values into a 16-bit sum that wraps.
 std::uint16_t byte_sum16(const unsigned char* data, std::size_t length);
 
@@ -44,10 +48,11 @@ std::array<unsigned char, 8> name_field(const char* path);
 // of the month padded with a space).
 std::array<char, 24> date_text(const std::tm& local);
 
-// The variable types a link file of the kit holds: a string (varpak's), and an assembly program
-// (progpak's).
+// The variable types a link file of the kit holds: a string (varpak's), an assembly program
+// (progpak's), and a picture (graypng's).
 constexpr unsigned char string_type = 0x0C;
 constexpr unsigned char program_type = 0x21;
+constexpr unsigned char picture_type = 0x10;
 
 // The 88 bytes in front of a variable's content in a link file of one variable, folder "main":
 // the signature, the dated comment, the name, the type, the file's size and the variable's size
