@@ -48,6 +48,13 @@ KIT_UNZX0_DIR ?= $(patsubst %/,%,$(dir $(firstword $(wildcard $(kit_dir)unzx0.s 
 KIT_PLANE1 ?= light
 KIT_MAP_ENTRY ?= 1
 KIT_MAP_BASE ?= 0
+# Black and white (1) or grey (2) sprites and level tiles, a level's tiles 16 or 8 pixels a side,
+# and how more shades than the planes hold are taken to them: none (the nearest), ordered (an 8 x 8
+# map, still when a level scrolls) or diffusion (the nearest in tone; for pictures). Set them per
+# target (hero.sprites.bin: KIT_PLANES = 1), for a level's previews too, or for the whole folder.
+KIT_PLANES ?= 2
+KIT_TILE ?= 16
+KIT_DITHER ?= none
 # A level's tile set may start from another's: set it for the level's targets, with that tile
 # file as a prerequisite (world.level.til world.level.map: KIT_TILES_FROM = room.screen.til).
 KIT_TILES_FROM ?=
@@ -65,7 +72,7 @@ KIT_RECORD ?=
 
 # Sprites: NAME.sprite.png -> NAME.sprite.bin (two-plane image) -> NAME.spr (big sprite).
 %.sprite.bin: %.sprite.png
-	$(GRAYPNG) import --plane1=$(KIT_PLANE1) $(call kit_quote,$<) $(call kit_quote,$@)
+	$(GRAYPNG) import --plane1=$(KIT_PLANE1) --dither=$(KIT_DITHER) $(call kit_quote,$<) $(call kit_quote,$@)
 %.spr: %.sprite.bin
 	$(PELBRIX) $(call kit_quote,$<) $(call kit_quote,$@)
 
@@ -74,21 +81,22 @@ KIT_RECORD ?=
 # --frame), go in NAME.sprites.bin.options for its preview: make gives a target's own variables to
 # that target alone.
 %.sprites.bin: %.sprites.png
-	$(GRAYPNG) sprites --plane1=$(KIT_PLANE1) $(KIT_SPRITES) $(call kit_quote,$<) $(call kit_quote,$@)
-	echo $(call kit_quote,--plane1=$(KIT_PLANE1) $(strip $(KIT_SPRITES))) $(if $(filter --frame=%,$(KIT_SPRITES)),,\
+	$(GRAYPNG) sprites --plane1=$(KIT_PLANE1) --planes=$(KIT_PLANES) --dither=$(KIT_DITHER) $(KIT_SPRITES) \
+	    $(call kit_quote,$<) $(call kit_quote,$@)
+	echo $(call kit_quote,--plane1=$(KIT_PLANE1) --planes=$(KIT_PLANES) $(strip $(KIT_SPRITES))) $(if $(filter --frame=%,$(KIT_SPRITES)),,\
 	    $$(od -An -tu1 -j16 -N8 $(call kit_quote,$<) | awk '{ printf "--frame=%dx%d", \
 	    $$1 * 16777216 + $$2 * 65536 + $$3 * 256 + $$4, $$5 * 16777216 + $$6 * 65536 + $$7 * 256 + $$8 }')) \
 	    > $(call kit_quote,$@.options)
 
 # A 240 x 128 screen: NAME.screen.png -> NAME.screen.bin -> NAME.screen.til and NAME.screen.map.
 %.screen.bin: %.screen.png
-	$(GRAYPNG) import --plane1=$(KIT_PLANE1) $(call kit_quote,$<) $(call kit_quote,$@)
+	$(GRAYPNG) import --plane1=$(KIT_PLANE1) --dither=$(KIT_DITHER) $(call kit_quote,$<) $(call kit_quote,$@)
 %.screen.til %.screen.map &: %.screen.bin
 	$(TESSOR) --map $(call kit_quote,$*.screen.map) $(call kit_quote,$<) $(call kit_quote,$*.screen.til)
 
 # A level of any size: NAME.level.png -> NAME.level.til and NAME.level.map.
 %.level.til %.level.map &: %.level.png
-	$(kit_level) $(call kit_quote,$<) $(call kit_quote,$*.level.til) $(call kit_quote,$*.level.map)
+	$(kit_level) --dither=$(KIT_DITHER) $(call kit_quote,$<) $(call kit_quote,$*.level.til) $(call kit_quote,$*.level.map)
 
 # A level drawn in Tiled: NAME.level.tmx or NAME.level.tmj -> NAME.level.til and NAME.level.map;
 # and from the same map NAME.level.objects (each object's x, y, width and height, then its
@@ -96,7 +104,8 @@ KIT_RECORD ?=
 # tile property PROPERTY, a collision map, say). Each run writes FILE.d, every file the map was
 # made of, which make reads back: an edited tileset or its picture remakes what was made from it.
 # The objects and the cells are made apart from the level, its own tiles thrown away.
-kit_level = $(GRAYPNG) level --plane1=$(KIT_PLANE1) --map-entry=$(KIT_MAP_ENTRY) --map-base=$(KIT_MAP_BASE) \
+kit_shape = --planes=$(KIT_PLANES) --tile=$(KIT_TILE)
+kit_level = $(GRAYPNG) level --plane1=$(KIT_PLANE1) $(kit_shape) --map-entry=$(KIT_MAP_ENTRY) --map-base=$(KIT_MAP_BASE) \
     $(if $(KIT_TILES_FROM),$(call kit_quote,--tiles-from=$(KIT_TILES_FROM)))
 kit_tiled_level = $(kit_level) --deps=$(call kit_quote,$*.level.d) $(call kit_quote,$<) $(call kit_quote,$*.level.til) \
     $(call kit_quote,$*.level.map)
@@ -117,6 +126,21 @@ KIT_OBJECT_FIELDS ?=
 %.cells: $$(firstword $$(wildcard $$(basename $$*).tmx $$(basename $$*).tmj) $$(basename $$*).tmx)
 	$(call kit_tiled_extra,$(call kit_quote,--property=$(patsubst .%,%,$(suffix $*)):$@))
 -include $(wildcard *.level.d *.level.objects.d *.cells.d)
+
+# The calculator's own pictures, black and white, up to 240 x 128 (the TI-89's screen is 160 x
+# 100): NAME.bitmap.png -> NAME.bitmap.bin (a BITMAP, as BitmapPut draws it), and NAME.pic.png ->
+# NAME.pic.92i, .89i, .9xi, .v2i (a picture variable named NAME, for each calculator).
+%.bitmap.bin: %.bitmap.png
+	$(GRAYPNG) bitmap --dither=$(KIT_DITHER) $(call kit_quote,$<) $(call kit_quote,$@)
+kit_pic = $(GRAYPNG) pic --dither=$(KIT_DITHER) $(call kit_quote,$<) $(call kit_quote,$@)
+%.pic.92i: %.pic.png
+	$(kit_pic)
+%.pic.89i: %.pic.png
+	$(kit_pic)
+%.pic.9xi: %.pic.png
+	$(kit_pic)
+%.pic.v2i: %.pic.png
+	$(kit_pic)
 
 # Any file as data: FILE.dc.s (assembler, labelled with the name generate gives the file) and
 # FILE.dc.c (a C array, named alike).
@@ -167,13 +191,16 @@ kit-start.o: $(KIT_PROGRAM_DIR)/kit-start.s
 %.spr.png: %.spr
 	$(GRAYPNG) sprite --plane1=$(KIT_PLANE1) $(call kit_quote,$<) $(call kit_quote,$@)
 %.til.png: %.til
+	$(GRAYPNG) tiles --plane1=$(KIT_PLANE1) $(kit_shape) $(call kit_quote,$<) $(call kit_quote,$@)
+# A screen's tiles are tessor's: grey, 16 x 16.
+%.screen.til.png: %.screen.til
 	$(GRAYPNG) tiles --plane1=$(KIT_PLANE1) $(call kit_quote,$<) $(call kit_quote,$@)
 %.screen.map.png: %.screen.til %.screen.map
 	$(GRAYPNG) screen --plane1=$(KIT_PLANE1) $(call kit_quote,$*.screen.til) $(call kit_quote,$*.screen.map) $(call kit_quote,$@)
 # A level's map is as many columns wide as its PNG has tiles across: bytes 16-19 of the PNG.
 %.level.map.png: %.level.til %.level.map %.level.png
-	$(GRAYPNG) screen --plane1=$(KIT_PLANE1) --map-entry=$(KIT_MAP_ENTRY) --map-base=$(KIT_MAP_BASE) \
-	    --columns=$$(od -An -tu1 -j16 -N4 $(call kit_quote,$*.level.png) | awk '{ print ($$1 * 16777216 + $$2 * 65536 + $$3 * 256 + $$4) / 16 }') \
+	$(GRAYPNG) screen --plane1=$(KIT_PLANE1) $(kit_shape) --map-entry=$(KIT_MAP_ENTRY) --map-base=$(KIT_MAP_BASE) \
+	    --columns=$$(od -An -tu1 -j16 -N4 $(call kit_quote,$*.level.png) | awk '{ print ($$1 * 16777216 + $$2 * 65536 + $$3 * 256 + $$4) / $(KIT_TILE) }') \
 	    $(call kit_quote,$*.level.til) $(call kit_quote,$*.level.map) $(call kit_quote,$@)
 
 # kit-previews: a preview beside every sprite, tile set and map that the folder's PNGs make, and

@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 // the sample's own folder left there.
 void copy_game(const TempDir& dir)
 {
-    for (const char* source :
-         {"Makefile", "game.s", "draw.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png", "room.screen.png",
-          "world.level.tmx", "world.tsx", "world-tiles.png", "speeds.dat", "calc.c"})
+    for (const char* source : {"Makefile", "game.s", "draw.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png",
+                               "heart.sprites.png", "title.pic.png", "room.screen.png", "world.level.tmx", "world.tsx",
+                               "world-tiles.png", "speeds.dat", "calc.c"})
         fs::copy_file(fs::path(GAME_DIR) / source, dir.path / source);
 }
 
@@ -42,22 +42,18 @@ std::map<std::string, Bytes> files_of(const TempDir& dir)
     for (const auto& entry : fs::directory_iterator(dir.path)) {
         Bytes bytes = read_file(entry.path().string());
         const std::string extension = entry.path().extension().string();
-        if ((extension == ".89s" || extension == ".89z" || extension == ".9xz" || extension == ".v2z") &&
-            bytes.size() >= 56)
+        static const std::set<std::string> link_files = {".89s", ".89z", ".9xz", ".v2z", ".89i", ".9xi", ".v2i"};
+        if (link_files.count(extension) != 0 && bytes.size() >= 56)
             std::fill(bytes.begin() + 32, bytes.begin() + 56, 0);
         files[entry.path().filename().string()] = bytes;
     }
     return files;
 }
 
-const std::vector<std::string> data_files = {"ship.spr",
-                                             "coin.spr",
-                                             "ship.sprites.bin",
-                                             "room.screen.til",
-                                             "room.screen.map",
-                                             "world.level.til.zx0",
-                                             "world.level.map.zx0",
-                                             "speeds.dat"};
+const std::vector<std::string> data_files = {
+    "ship.spr",        "coin.spr",        "ship.sprites.bin",    "heart.sprites.bin",
+    "room.screen.til", "room.screen.map", "world.level.til.zx0", "world.level.map.zx0",
+    "speeds.dat"};
 
 TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
 {
@@ -89,6 +85,10 @@ TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
          {"level", "--map-entry=2", "--deps=world.level.solid.cells.d", "--property=solid:world.level.solid.cells",
           "world.level.tmx", "cells.til", "cells.map"}},
         {"graypng", {"sprites", "--plane1=light", "--frame=32x24", "--mask", "ship.sprites.png", "ship.sprites.bin"}},
+        {"graypng", {"sprites", "--planes=1", "--mask", "heart.sprites.png", "heart.sprites.bin"}},
+        {"graypng", {"pic", "--dither=diffusion", "title.pic.png", "title.pic.89i"}},
+        {"graypng", {"pic", "--dither=diffusion", "title.pic.png", "title.pic.9xi"}},
+        {"graypng", {"pic", "--dither=diffusion", "title.pic.png", "title.pic.v2i"}},
         {"squeeze", {"world.level.til", "world.level.til.zx0"}},
         {"squeeze", {"world.level.map", "world.level.map.zx0"}},
         {"varpak", {"speeds.dat", "speeds.dat.89s"}},
@@ -135,7 +135,9 @@ TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
               0);
     for (const char* program : {"game.9xz", "game.89z", "game.v2z"})
         ASSERT_EQ(run_native(std::string(KIT_BIN) + "/progpak", {"game.elf", program}, there).status, 0);
-    write_file(by_hand / "ship.sprites.bin.options", "--plane1=light --frame=32x24 --mask\n");  // for its preview
+    // The options each sheet was cut with, for its preview.
+    write_file(by_hand / "ship.sprites.bin.options", "--plane1=light --planes=2 --frame=32x24 --mask\n");
+    write_file(by_hand / "heart.sprites.bin.options", "--plane1=light --planes=1 --mask --frame=16x16\n");
     for (const char* scratch : {"objects.til", "objects.map", "cells.til", "cells.map"})
         fs::remove(by_hand.path / scratch);
     // kit.mk names the scratch tiles after the target, and so do the rules that make reads back.
@@ -449,6 +451,34 @@ TEST(KitMk, APngLevelsMapPreviewIsTheLevel)
               0);
     EXPECT_EQ(read_file(dir / "again.til"), read_file(dir / "scroll.level.til"));
     EXPECT_EQ(read_file(dir / "again.map"), read_file(dir / "scroll.level.map"));
+}
+
+// The one-plane rules: a BITMAP from NAME.bitmap.png, and a level of 8 x 8 black-and-white tiles
+// whose map's preview, cut again, is the level; each as graypng makes it by hand.
+TEST(KitMk, BlackAndWhiteBitmapsAndLevels)
+{
+    TempDir dir;
+    fs::copy_file(fs::path(GAME_DIR) / "title.pic.png", dir.path / "logo.bitmap.png");
+    fs::copy_file(fs::path(GAME_DIR) / "../scroll.png", dir.path / "scroll.level.png");
+    write_file(dir / "Makefile", "include " + std::string(KIT_MK) + "\n");
+    const RunResult r = make(dir, {"KIT_PLANES=1", "KIT_TILE=8", "KIT_DITHER=ordered", "KIT_MAP_ENTRY=2",
+                                   "logo.bitmap.bin", "scroll.level.map.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string graypng = std::string(KIT_BIN) + "/graypng";
+    ASSERT_EQ(run_native(graypng, {"bitmap", "--dither=ordered", dir / "logo.bitmap.png", dir / "logo.bin"}).status, 0);
+    EXPECT_EQ(read_file(dir / "logo.bitmap.bin"), read_file(dir / "logo.bin"));
+    ASSERT_EQ(run_native(graypng, {"level", "--planes=1", "--tile=8", "--map-entry=2", "--dither=ordered",
+                                   dir / "scroll.level.png", dir / "t", dir / "m"})
+                  .status,
+              0);
+    EXPECT_EQ(read_file(dir / "scroll.level.til"), read_file(dir / "t"));
+    EXPECT_EQ(read_file(dir / "scroll.level.map"), read_file(dir / "m"));
+    ASSERT_EQ(run_native(graypng, {"level", "--planes=1", "--tile=8", "--map-entry=2", dir / "scroll.level.map.png",
+                                   dir / "again.til", dir / "again.map"})
+                  .status,
+              0);
+    EXPECT_EQ(read_file(dir / "again.til"), read_file(dir / "t"));
+    EXPECT_EQ(read_file(dir / "again.map"), read_file(dir / "m"));
 }
 
 // A Tiled level is made again when its tileset or the tileset's picture changes (the rules each

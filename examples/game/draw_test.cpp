@@ -130,9 +130,9 @@ TEST(Game68000, EverySpriteLayoutAtAnyX)
 TEST(Game68000, TheLevelsFirstScreenWithTheShipOverIt)
 {
     TempDir dir;
-    for (const char* source :
-         {"Makefile", "game.s", "draw.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png", "room.screen.png",
-          "world.level.tmx", "world.tsx", "world-tiles.png", "speeds.dat", "calc.c"})
+    for (const char* source : {"Makefile", "game.s", "draw.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png",
+                               "heart.sprites.png", "title.pic.png", "room.screen.png", "world.level.tmx", "world.tsx",
+                               "world-tiles.png", "speeds.dat", "calc.c"})
         std::filesystem::copy_file(std::filesystem::path(GAME_DIR) / source, dir.path / source);
     const RunResult made = run_native(GNU_MAKE, {"-C", dir.path.string(), std::string("KIT_MK=") + KIT_MK,
                                                  std::string("KIT_BIN=") + KIT_BIN, "--no-print-directory"});
@@ -175,6 +175,134 @@ TEST(Game68000, TheLevelsFirstScreenWithTheShipOverIt)
     const std::string picture = std::string(PICTURE_DIR) + "/game-68000-screen.png";
     ASSERT_EQ(run_native(KIT_BIN "/graypng", {"export", dir / "screen.bin", picture}).status, 0);
     std::printf("the emulated screen: %s\n", picture.c_str());
+}
+
+// Puts pixel (x, y) of a one-plane picture: its bit 1 for black.
+void put_bw_pixel(Bytes& plane, unsigned x, unsigned y, bool black)
+{
+    const std::size_t at = y * 30 + x / 8;
+    const unsigned char bit = static_cast<unsigned char>(0x80 >> (x % 8));
+    plane[at] = static_cast<unsigned char>(black ? plane[at] | bit : plane[at] & ~bit);
+}
+
+// A black-and-white masked frame of every width Sprite8, Sprite16, Sprite32 and SpriteX8 take, at
+// x on and off a byte's edge over a random background: black and white put in, transparent pixels
+// keeping the background.
+TEST(Game68000, BlackAndWhiteSpritesAtAnyX)
+{
+    std::size_t draws = 0;
+    for (const unsigned width : {8u, 16u, 32u, 48u}) {
+        TempDir dir;
+        const unsigned height = width / 2 + 3;
+        Picture frame = random_picture(width, height, width, 2);
+        std::mt19937 generator(width);
+        for (auto& shade : frame.shades)
+            if (generator() % 3 == 0)
+                shade = see_through;
+        write_sprite_png(dir / "frame.png", frame);
+        const RunResult cut =
+            run_native(KIT_BIN "/graypng", {"sprites", "--planes=1", "--mask", dir / "frame.png", dir / "frame.bin"});
+        ASSERT_EQ(cut.status, 0) << cut.err;
+        for (const unsigned x : {0u, 3u, 8u, 13u, 240u - width - 1, 240u - width}) {
+            const unsigned y = 128 - height - x % 5;
+            Bytes plane = random_bytes(plane_size, x + width);
+            Bytes memory;
+            put_bytes(memory, frame_address, read_file(dir / "frame.bin"));
+            put_bytes(memory, plane1_address, plane);
+            const M68kRun run = call(memory, "draw_sprite_bw", {frame_address, width, height, x, y, plane1_address});
+            ASSERT_EQ(run.fault, "");
+            for (unsigned py = 0; py < height; py++)
+                for (unsigned px = 0; px < width; px++)
+                    if (const unsigned char shade = frame.shades[py * width + px]; shade != see_through)
+                        put_bw_pixel(plane, x + px, y + py, shade == 3);
+            EXPECT_EQ(Bytes(run.memory.begin() + plane1_address, run.memory.begin() + plane1_address + plane_size),
+                      plane)
+                << width << " wide at " << x << ", " << y;
+            draws++;
+        }
+    }
+    EXPECT_EQ(draws, 24u);
+}
+
+// A screen of a few distinct tiles placed at random, cut by graypng level and drawn from its tile
+// set and map by the routine of its layout: 16 x 16 and 8 x 8 in black and white, 8 x 8 in grey.
+TEST(Game68000, EachOnePlaneAndEightPixelTileLayoutDrawsTheScreen)
+{
+    struct Case {
+        std::vector<std::string> options;
+        unsigned side;
+        bool grey;
+    };
+    const Case cases[] = {{{"--planes=1"}, 16, false}, {{"--planes=1", "--tile=8"}, 8, false}, {{"--tile=8"}, 8, true}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string what = std::to_string(c.side) + (c.grey ? " grey" : " black and white");
+        // 40 distinct tiles, each cell one of them.
+        const Picture palette = random_picture(c.side * 40, c.side, c.side, c.grey ? 4 : 2);
+        Picture screen{240, 128, Bytes(240 * 128)};
+        std::mt19937 generator(c.side + (c.grey ? 1 : 0));
+        for (unsigned ty = 0; ty < 128 / c.side; ty++)
+            for (unsigned tx = 0; tx < 240 / c.side; tx++) {
+                const unsigned k = generator() % 40;
+                for (unsigned r = 0; r < c.side; r++)
+                    for (unsigned x = 0; x < c.side; x++)
+                        screen.shades[(ty * c.side + r) * 240 + tx * c.side + x] =
+                            palette.shades[r * palette.width + k * c.side + x];
+            }
+        write_png(dir / "screen.png", screen);
+        std::vector<std::string> args = {"level"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {dir / "screen.png", dir / "t", dir / "m"});
+        const RunResult cut = run_native(KIT_BIN "/graypng", args);
+        ASSERT_EQ(cut.status, 0) << cut.err;
+        Bytes plane1(plane_size, 0), plane2(plane_size, 0);
+        for (unsigned y = 0; y < 128; y++)
+            for (unsigned x = 0; x < 240; x++)
+                put_pixel(plane1, plane2, x, y, screen.shades[y * 240 + x]);
+        Bytes memory;
+        put_bytes(memory, tiles_address, read_file(dir / "t"));
+        put_bytes(memory, map_address, read_file(dir / "m"));
+        const std::uint32_t columns = 240 / c.side;
+        const M68kRun run =
+            c.grey ? call(memory, "draw_screen_gray8",
+                          {tiles_address, map_address, columns, 0, plane1_address, plane2_address})
+                   : call(memory, "draw_screen_bw", {tiles_address, map_address, columns, 0, c.side, plane1_address});
+        ASSERT_EQ(run.fault, "") << what;
+        EXPECT_TRUE(run.odd_accesses.empty()) << what;
+        // Black and white: shades 0 and 3, both planes alike; the routine draws one.
+        EXPECT_EQ(Bytes(run.memory.begin() + plane1_address, run.memory.begin() + plane1_address + plane_size), plane1)
+            << what;
+        if (c.grey) {
+            EXPECT_EQ(Bytes(run.memory.begin() + plane2_address, run.memory.begin() + plane2_address + plane_size),
+                      plane2)
+                << what;
+        }
+    }
+}
+
+// The sample's black-and-white heart, made by kit.mk, drawn over the screen's plane at an odd x:
+// the model is its PNG, read by ImageMagick.
+TEST(Game68000, TheSamplesBlackAndWhiteHeart)
+{
+    TempDir dir;
+    const RunResult made = build_sample(dir, {"heart.sprites.bin"});
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    const Bytes heart = sprite_shades_of(GAME_DIR "/heart.sprites.png");
+    ASSERT_EQ(heart.size(), 256u);
+    Bytes plane = random_bytes(plane_size, 3), memory;
+    put_bytes(memory, frame_address, read_file(dir / "heart.sprites.bin"));
+    put_bytes(memory, plane1_address, plane);
+    const M68kRun run = call(memory, "draw_sprite_bw", {frame_address, 16, 16, 77, 33, plane1_address});
+    ASSERT_EQ(run.fault, "");
+    std::size_t opaque = 0;
+    for (unsigned py = 0; py < 16; py++)
+        for (unsigned px = 0; px < 16; px++)
+            if (const unsigned char shade = heart[py * 16 + px]; shade != see_through) {
+                put_bw_pixel(plane, 77 + px, 33 + py, shade == 3);
+                opaque++;
+            }
+    EXPECT_GT(opaque, 100u);
+    EXPECT_EQ(Bytes(run.memory.begin() + plane1_address, run.memory.begin() + plane1_address + plane_size), plane);
 }
 
 // The emulated 68000 stops where a real one takes an address error: a word read at an odd

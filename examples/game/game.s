@@ -11,6 +11,7 @@ start:
  .include "ship.spr.dc.s"
  .include "coin.spr.dc.s"
  .include "ship.sprites.bin.dc.s"
+ .include "heart.sprites.bin.dc.s"
  .include "room.screen.til.dc.s"
  .include "room.screen.map.dc.s"
  .include "world.level.til.zx0.dc.s"

@@ -16,9 +16,9 @@ constexpr std::size_t plane_size = 30 * 128;
 // The sample's sources copied into dir and built there by kit.mk, with make's arguments.
 inline RunResult build_sample(const TempDir& dir, const std::vector<std::string>& variables = {})
 {
-    for (const char* source :
-         {"Makefile", "game.s", "draw.c", "calc.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png",
-          "room.screen.png", "world.level.tmx", "world.tsx", "world-tiles.png", "speeds.dat"})
+    for (const char* source : {"Makefile", "game.s", "draw.c", "calc.c", "ship.sprite.png", "coin.sprite.png",
+                               "ship.sprites.png", "heart.sprites.png", "title.pic.png", "room.screen.png",
+                               "world.level.tmx", "world.tsx", "world-tiles.png", "speeds.dat"})
         std::filesystem::copy_file(std::filesystem::path(GAME_DIR) / source, dir.path / source);
     std::vector<std::string> args{"-C", dir.path.string(), std::string("KIT_MK=") + KIT_MK,
                                   std::string("KIT_BIN=") + KIT_BIN, "--no-print-directory"};
