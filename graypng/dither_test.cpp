@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -266,6 +267,41 @@ TEST(GraypngDither, DiffusionKeepsTheToneAndIsNearerThanImageMagicks)
         }
         EXPECT_LT(ours_sum, theirs_sum) << "in " << levels;
     }
+}
+
+// The README's picture: the sample's title drawing as it is, then undithered, ordered and diffused,
+// in four greys (import, export) above black and white (sprites --planes=1, sheet), each twice as
+// large; what graypng draws today.
+TEST(GraypngDither, TheReadmesPictureIsWhatGraypngDraws)
+{
+    NEEDS_PEERS();
+    TempDir dir;
+    const std::string title = SAMPLE_DIR "/title.pic.png";
+    std::vector<std::string> grey = {title}, bw = {title};
+    for (const char* way : {"none", "ordered", "diffusion"}) {
+        const std::string dither = std::string("--dither=") + way, name = dir / way;
+        ASSERT_EQ(run(graypng(), {"import", dither, title, name + ".bin"}).status, 0);
+        ASSERT_EQ(run(graypng(), {"export", name + ".bin", name + "-grey.png"}).status, 0);
+        ASSERT_EQ(run(graypng(), {"sprites", "--planes=1", dither, title, name + ".frame"}).status, 0);
+        ASSERT_EQ(run(graypng(), {"sheet", "--planes=1", "--frame=160x100", name + ".frame", name + "-bw.png"}).status,
+                  0);
+        grey.push_back(name + "-grey.png");
+        bw.push_back(name + "-bw.png");
+    }
+    const std::string made = dir / "dither.png";
+    std::vector<std::string> args = {"("};
+    args.insert(args.end(), grey.begin(), grey.end());
+    args.insert(args.end(), {"+append", ")", "("});
+    args.insert(args.end(), bw.begin(), bw.end());
+    args.insert(args.end(), {"-alpha", "off", "+append", ")", "-append", "-scale", "200%", "-colorspace", "gray",
+                             "-depth", "8", "PNG:" + made});
+    magick(args);
+    const Bytes today = levels_of(made);
+    ASSERT_EQ(today.size(), 1280u * 400);
+    EXPECT_EQ(levels_of(DOCS_DIR "/dither.png"), today) << "graypng draws " << made << " today";
+    if (testing::Test::HasFailure())
+        std::filesystem::copy_file(made, std::filesystem::temp_directory_path() / "dither.png",
+                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 // Transparent pixels take no error and pass none on: a sprite's opaque half dithers as it would

@@ -106,7 +106,7 @@ void lay_out_examples(const TempDir& dir)
     write_file(dir / "count.bin", count);
     write_file(dir / "notes.txt", "Remember the milk.\n");
     fs::copy_file(examples / "ship.png", dir.path / "sprite.png");
-    for (const char* name : {"world.level.tmx", "world.tsx", "world-tiles.png"})
+    for (const char* name : {"world.level.tmx", "world.tsx", "world-tiles.png", "title.pic.png"})
         fs::copy_file(examples / "game" / name, dir.path / name);
     // A program: the kit's start and a main that returns, linked as progpak takes it.
     write_file(dir / "main.s", " .globl main\nmain:\n rts\n");
