@@ -240,6 +240,9 @@ TEST(GraypngDither, DiffusionKeepsTheToneAndIsNearerThanImageMagicks)
             const std::string png = dir / (name + "-in.png"), what = name + " in " + std::to_string(levels);
             write_grey_png(png, grey);
             const Bytes ours = graypng_levels(dir, png, "diffusion", levels);
+            // An interlaced PNG, held whole until its last pass, gives the same pixels.
+            magick({png, "-interlace", "PNG", "PNG:" + dir / "interlaced.png"});
+            EXPECT_EQ(graypng_levels(dir, dir / "interlaced.png", "diffusion", levels), ours) << what << ", interlaced";
             const Bytes theirs = magick_levels(png, {"-dither", "FloydSteinberg", "-remap", palette(dir, levels)});
             ASSERT_EQ(ours.size(), grey.levels.size()) << what;
             for (const unsigned char level : ours)

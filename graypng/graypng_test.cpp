@@ -607,6 +607,20 @@ void prepare_sweep(const TempDir& dir)
     write_file(dir / "out.png", "the old picture");
 }
 
+// A screen's picture, the largest a picture variable holds, and an old variable.
+void prepare_pic_sweep(const TempDir& dir)
+{
+    static Bytes png;
+    if (png.empty()) {
+        TempDir made;
+        write_file(made / "in.bin", grayscale_file(30, 128, random_bytes(30 * 128, 3), random_bytes(30 * 128, 4)));
+        EXPECT_EQ(run(graypng(), {"export", made / "in.bin", made / "in.png"}).status, 0);
+        png = read_file(made / "in.png");
+    }
+    write_file(dir / "in.png", png);
+    write_file(dir / "out.89i", "the old variable");
+}
+
 // Each output's new contents go to .NAME.new beside it, which a rename puts in its place: a fault
 // in any of those calls leaves the old output and no new file.
 TEST(Graypng, EveryFailedReadWriteOrCloseIsReported)
@@ -640,7 +654,16 @@ TEST(Graypng, EveryFailedReadWriteOrCloseIsReported)
             {".out.png.new", "rename", "EXDEV", "", g + "@/out.png: Invalid cross-device link\n"},
         },
         prepare_sweep, "in.bin", true);
-    EXPECT_GE(injected, 17u);
+    // A picture variable, dithered: its reading and its link file's writing.
+    injected +=
+        expect_faults_reported(graypng(), {"pic", "--dither=diffusion", "@/in.png", "@/out.89i"},
+                               {
+                                   {"in.png", "read", "EIO", "", g + "@/in.png: Input/output error\n"},
+                                   {".out.89i.new", "write", "ENOSPC", "", g + "@/out.89i: No space left on device\n"},
+                                   {".out.89i.new", "rename", "EIO", "", g + "@/out.89i: Input/output error\n"},
+                               },
+                               prepare_pic_sweep, "in.png", true);
+    EXPECT_GE(injected, 20u);
 }
 
 // Names outside the console's code page: on Windows, the program opens those files, never a
@@ -673,6 +696,8 @@ TEST(Graypng, EveryFailedAllocationIsReported)
                                                            prepare_allocations, "out.png", one_line_of_graypng);
     runs += expect_allocation_failures_reported(graypng(), {"import", "in.png", "out.bin"}, prepare_allocations,
                                                 "out.bin", one_line_of_graypng);
+    runs += expect_allocation_failures_reported(graypng(), {"bitmap", "--dither=diffusion", "in.png", "out.bmp"},
+                                                prepare_allocations, "out.bmp", one_line_of_graypng);
     EXPECT_GT(runs, 40u);
 }
 
