@@ -1,6 +1,8 @@
 // Fuzzes the import path: any bytes through the real PNG decoder with its real limits, then the
 // shades. The planes import makes, at the file's own depth where it can, are the ones its RGBA
 // pixels give, refused alike; an accepted picture must come back from its own export exactly.
+// Dithered, it is refused alike too, a transparent pixel stays white, and the ordered way leaves a
+// pixel that is one of the levels as it is.
 #include <cstdint>
 #include <cstdio>
 
@@ -51,6 +53,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const unsigned shade = ((image.plane1[at] >> bit) & 1u) | ((image.plane2[at] >> bit) & 1u) << 1;
             FUZZ_CHECK(shade == shade_of(p[0], p[1], p[2], p[3]));
         }
+
+    for (const Dither dither : {Dither::ordered, Dither::diffusion}) {
+        std::FILE* in = file_of(data, size);
+        const DecodedPlanes dithered =
+            decode_png_planes(in, import_size_refusal, Plane1Holds::light, ShadeRule{2, dither, false});
+        std::fclose(in);
+        FUZZ_CHECK(dithered.refusal.empty());
+        for (unsigned y = 0; y < png.height; y++)
+            for (unsigned x = 0; x < png.width; x++) {
+                const unsigned char* p = png.rgba.data() + 4 * (static_cast<std::size_t>(y) * png.width + x);
+                const std::size_t at = static_cast<std::size_t>(y) * image.width + x / 8;
+                const unsigned bit = 7 - x % 8;
+                const unsigned shade =
+                    ((dithered.image.plane1[at] >> bit) & 1u) | ((dithered.image.plane2[at] >> bit) & 1u) << 1;
+                const unsigned luminance = (299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000;
+                if (p[3] < 128)
+                    FUZZ_CHECK(shade == 0);
+                else if (dither == Dither::ordered && luminance % 85 == 0)
+                    FUZZ_CHECK(shade == 3 - luminance / 85);
+            }
+    }
 
     const ReadImage read = read_grayscale_file(file.data(), file.size());
     FUZZ_CHECK(read.refusal.empty());
