@@ -409,6 +409,30 @@ TEST(GraypngOnePlane, EachTileLayoutByteForByte)
     EXPECT_EQ(levels_of(dir / "back.png"), levels(wedge));
 }
 
+// A Tiled map in black and white, in 8 x 8 tiles: the sample world's grey picture with dark gray
+// and black taken to black, the rest to white.
+TEST(GraypngOnePlane, ATiledLevelInBlackAndWhite)
+{
+    NEEDS_PEERS();
+    TempDir dir;
+    for (const char* file : {"world.level.tmx", "world.tsx", "world-tiles.png"})
+        std::filesystem::copy_file(std::filesystem::path(SAMPLE_DIR) / file, dir.path / file);
+    const std::string map = dir / "world.level.tmx";
+    ASSERT_EQ(run(graypng(), {"level", map, dir / "t", dir / "m"}).status, 0);
+    ASSERT_EQ(run(graypng(), {"screen", "--columns=60", dir / "t", dir / "m", dir / "grey.png"}).status, 0);
+    const RunResult cut = run(graypng(), {"level", "--planes=1", "--tile=8", map, dir / "bt", dir / "bm"});
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    ASSERT_EQ(
+        run(graypng(), {"screen", "--planes=1", "--tile=8", "--columns=120", dir / "bt", dir / "bm", dir / "bw.png"})
+            .status,
+        0);
+    Bytes expected = levels_of(dir / "grey.png");
+    ASSERT_EQ(expected.size(), 960u * 128);
+    for (auto& level : expected)
+        level = level <= 85 ? 0 : 255;
+    EXPECT_EQ(levels_of(dir / "bw.png"), expected);
+}
+
 // A BITMAP: its rows and columns as words, then the rows, the bits past the last column 0; dark
 // gray black, light gray and transparent white.
 TEST(GraypngOnePlane, ABitmapByteForByte)
