@@ -4,35 +4,14 @@
 #include "kit_test.hpp"
 #include "test_pictures.hpp"
 
-#include <glib.h>
-#include <gtest/gtest.h>
-// The library's headers are C and use the C keyword restrict.
-#define restrict __restrict
-#include <tifiles.h>
-#undef restrict
+#include "tifiles_peer.hpp"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> library_warnings;
-
-void keep_warning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
-{
-    library_warnings.emplace_back(message != nullptr ? message : "");
-}
-
-class PicPeer : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        tifiles_library_init();
-        g_log_set_handler("tifiles", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL), keep_warning,
-                          nullptr);
-    }
-    static void TearDownTestSuite() { tifiles_library_exit(); }
-};
+using PicPeer = TifilesFixture;
 
 TEST_F(PicPeer, ReadsEachModelsPictureVariable)
 {

@@ -9,10 +9,7 @@
 
 #ifdef HAVE_PROGRAM_PEERS
 #include "m68k.hpp"
-// The library's headers are C and use the C keyword restrict.
-#define restrict __restrict
-#include <tifiles.h>
-#undef restrict
+#include "tifiles_peer.hpp"
 #endif
 
 #include <string>

@@ -2,12 +2,7 @@
 // folder "main", named after the output file, with the data and a checksum it agrees with.
 #include "kit_test.hpp"
 
-#include <glib.h>
-#include <gtest/gtest.h>
-// The library's headers are C and use the C keyword restrict.
-#define restrict __restrict
-#include <tifiles.h>
-#undef restrict
+#include "tifiles_peer.hpp"
 
 #include <cstring>
 #include <string>
@@ -15,24 +10,7 @@
 
 namespace {
 
-// The library reports a bad checksum only as a logged warning and still returns success.
-std::vector<std::string> library_warnings;
-
-void keep_warning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
-{
-    library_warnings.emplace_back(message != nullptr ? message : "");
-}
-
-class TifilesPeer : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        tifiles_library_init();
-        g_log_set_handler("tifiles", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL), keep_warning,
-                          nullptr);
-    }
-    static void TearDownTestSuite() { tifiles_library_exit(); }
-};
+using TifilesPeer = TifilesFixture;
 
 TEST_F(TifilesPeer, ReadsEveryLengthAsOneStringVariable)
 {

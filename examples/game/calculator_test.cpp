@@ -9,12 +9,9 @@
 #include "m68k.hpp"
 #include "sample_model.hpp"
 
+#include "tifiles_peer.hpp"
 #include <glib.h>
 #include <gtest/gtest.h>
-// The library's headers are C and use the C keyword restrict.
-#define restrict __restrict
-#include <tifiles.h>
-#undef restrict
 
 #include <chrono>
 
