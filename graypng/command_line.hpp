@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
@@ -36,10 +38,18 @@ struct PropertyOutput {
 
 struct CommandLine;
 
-// What a command made: its outputs' names and bytes, and the files it read that the command line
-// does not name (a Tiled map's tilesets and images); or the file and the reason it failed.
+// An output of a command: its name and bytes, or what writes them into the open file as they are
+// made (a picture too large to hold).
+struct Output {
+    const char* path;
+    Bytes bytes;
+    std::function<int(std::FILE* out)> write;
+};
+
+// What a command made: its outputs, and the files it read that the command line does not name (a
+// Tiled map's tilesets and images); or the file and the reason it failed.
 struct Made {
-    std::vector<std::pair<const char*, Bytes>> outputs;
+    std::vector<Output> outputs;
     std::vector<std::string> read;
     std::string file;  // empty when it was made
     std::string refusal;

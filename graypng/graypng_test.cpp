@@ -621,6 +621,23 @@ void prepare_pic_sweep(const TempDir& dir)
     write_file(dir / "out.89i", "the old variable");
 }
 
+// A map's picture of 1,024 x 1,024 random pixels, whose PNG the encoder writes in many pieces.
+void prepare_screen(const TempDir& dir)
+{
+    write_file(dir / "in.til", random_bytes(64 * 64 * 64, 5));
+    Bytes map;
+    for (unsigned k = 0; k < 64 * 64; k++)
+        map.insert(map.end(), {static_cast<unsigned char>(k >> 8), static_cast<unsigned char>(k)});
+    write_file(dir / "in.map", map);
+}
+
+// The same, and an old picture.
+void prepare_screen_sweep(const TempDir& dir)
+{
+    prepare_screen(dir);
+    write_file(dir / "out.png", "the old picture");
+}
+
 // Each output's new contents go to .NAME.new beside it, which a rename puts in its place: a fault
 // in any of those calls leaves the old output and no new file.
 TEST(Graypng, EveryFailedReadWriteOrCloseIsReported)
@@ -663,7 +680,17 @@ TEST(Graypng, EveryFailedReadWriteOrCloseIsReported)
                                    {".out.89i.new", "rename", "EIO", "", g + "@/out.89i: Input/output error\n"},
                                },
                                prepare_pic_sweep, "in.png", true);
-    EXPECT_GE(injected, 20u);
+    // A map's picture, written as it is encoded: a write that fails on the way is reported, and the
+    // old picture stays.
+    injected += expect_faults_reported(
+        graypng(), {"screen", "--columns=64", "--map-entry=2", "@/in.til", "@/in.map", "@/out.png"},
+        {
+            {".out.png.new", "write", "ENOSPC", "", g + "@/out.png: No space left on device\n"},
+            {".out.png.new", "write", "EIO", "", g + "@/out.png: Input/output error\n"},
+            {".out.png.new", "close", "EIO", "", g + "@/out.png: Input/output error\n"},
+        },
+        prepare_screen_sweep, "in.map", true);
+    EXPECT_GE(injected, 30u);
 }
 
 // Names outside the console's code page: on Windows, the program opens those files, never a
@@ -698,6 +725,9 @@ TEST(Graypng, EveryFailedAllocationIsReported)
                                                 "out.bin", one_line_of_graypng);
     runs += expect_allocation_failures_reported(graypng(), {"bitmap", "--dither=diffusion", "in.png", "out.bmp"},
                                                 prepare_allocations, "out.bmp", one_line_of_graypng);
+    runs += expect_allocation_failures_reported(
+        graypng(), {"screen", "--columns=64", "--map-entry=2", "in.til", "in.map", "out.png"}, prepare_screen,
+        "out.png", one_line_of_graypng);
     EXPECT_GT(runs, 40u);
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -94,7 +95,7 @@ static std::string read_input(const char* path, std::size_t limit, Bytes& data)
 static Made made_one(const char* output, Bytes bytes)
 {
     Made made;
-    made.outputs.emplace_back(output, std::move(bytes));
+    made.outputs.push_back({output, std::move(bytes), nullptr});
     return made;
 }
 
@@ -205,8 +206,8 @@ static Bytes make_rule(const std::vector<const char*>& targets, const std::vecto
 static Made level_made(const CommandLine& line, Level level)
 {
     Made made;
-    made.outputs.emplace_back(line.files[1], std::move(level.tiles));
-    made.outputs.emplace_back(line.files[2], std::move(level.map));
+    made.outputs.push_back({line.files[1], std::move(level.tiles), nullptr});
+    made.outputs.push_back({line.files[2], std::move(level.map), nullptr});
     return made;
 }
 
@@ -233,13 +234,13 @@ static Made level_of_tiled_map(const CommandLine& line, const Bytes& first_tiles
         TiledBytes cells = property_map(map, marked.layers, p.name);
         if (!cells.refusal.empty())
             return refused(input, cells.refusal);
-        made.outputs.emplace_back(p.file, std::move(cells.bytes));
+        made.outputs.push_back({p.file, std::move(cells.bytes), nullptr});
     }
     if (line.objects != nullptr) {
         TiledBytes records = object_records(map, line.object_fields);
         if (!records.refusal.empty())
             return refused(input, records.refusal);
-        made.outputs.emplace_back(line.objects, std::move(records.bytes));
+        made.outputs.push_back({line.objects, std::move(records.bytes), nullptr});
     }
     made.read.assign(map.files.begin() + 1, map.files.end());
     return made;
@@ -282,20 +283,50 @@ static Made run_level(const CommandLine& line)
     if (line.deps != nullptr) {
         std::vector<const char*> targets;
         for (const auto& output : made.outputs)
-            targets.push_back(output.first);
+            targets.push_back(output.path);
         std::vector<std::string> read{input};
         if (line.tiles_from != nullptr)
             read.push_back(line.tiles_from);
         read.insert(read.end(), made.read.begin(), made.read.end());
-        made.outputs.emplace_back(line.deps, make_rule(targets, read));
+        made.outputs.push_back({line.deps, make_rule(targets, read), nullptr});
     }
     return made;
+}
+
+// A map drawn as a PNG into the output as the run writes it: a strip of a tile's rows at a time,
+// into the encoder a row at a time, and the encoder's bytes into the file as they come, so that
+// neither the picture nor its PNG is held whole.
+struct MapDrawing {
+    Bytes tiles, map;
+    MapLayout layout;
+    Plane1Holds plane1;
+    unsigned width, height;  // bytes a plane row; rows
+};
+
+static int write_map_png(const MapDrawing& d, std::FILE* out)
+{
+    const unsigned side = d.layout.shape.side;
+    const Strips strips{side, d.height, false};
+    GrayscalePlanes strip;
+    strip.width = d.width;
+    strip.height = rows_held(strips);
+    strip.plane1.assign(static_cast<std::size_t>(strip.width) * strip.height, 0);
+    strip.plane2.assign(strip.plane1.size(), 0);
+    Bytes row(2 * static_cast<std::size_t>(strip.width));
+    const auto row_at = [&](unsigned y) {
+        row_wanted(strips, y,
+                   [&](unsigned top) { draw_map_row(d.tiles.data(), d.map.data(), d.layout, top / side, strip, 0); });
+        const std::size_t at = static_cast<std::size_t>(held_row(strips, y)) * strip.width;
+        gray2_row(light_plane(strip, d.plane1).data() + at, dark_plane(strip, d.plane1).data() + at, strip.width,
+                  row.data());
+        return row.data();
+    };
+    return write_gray2_png_rows(row_at, 8 * d.width, d.height, out);
 }
 
 static Made run_screen(const CommandLine& line)
 {
     Bytes tiles, map;
-    const unsigned side = line.layout.shape.side;
     std::string refusal = read_tile_file(line.files[0], line.layout.shape, tiles);
     if (!refusal.empty())
         return refused(line.files[0], refusal);
@@ -308,23 +339,11 @@ static Made run_screen(const CommandLine& line)
     const MapPicture picture = check_tile_map(tiles.size(), map.data(), map.size(), line.layout);
     if (!picture.refusal.empty())
         return refused(picture.tiles_refused ? line.files[0] : line.files[1], picture.refusal);
-    // A strip of a tile's rows at a time, into the encoder a row at a time: no picture is held whole.
-    const Strips strips{side, picture.image.height, false};
-    GrayscalePlanes strip;
-    strip.width = picture.image.width;
-    strip.height = rows_held(strips);
-    strip.plane1.assign(static_cast<std::size_t>(strip.width) * strip.height, 0);
-    strip.plane2.assign(strip.plane1.size(), 0);
-    Bytes row(2 * static_cast<std::size_t>(strip.width));
-    const auto row_at = [&](unsigned y) {
-        row_wanted(strips, y,
-                   [&](unsigned top) { draw_map_row(tiles.data(), map.data(), line.layout, top / side, strip, 0); });
-        const std::size_t at = static_cast<std::size_t>(held_row(strips, y)) * strip.width;
-        gray2_row(light_plane(strip, line.plane1).data() + at, dark_plane(strip, line.plane1).data() + at, strip.width,
-                  row.data());
-        return row.data();
-    };
-    return made_png(line.files[2], encode_gray2_png_rows(row_at, 8 * picture.image.width, picture.image.height));
+    const auto drawing = std::make_shared<MapDrawing>(MapDrawing{
+        std::move(tiles), std::move(map), line.layout, line.plane1, picture.image.width, picture.image.height});
+    Made made;
+    made.outputs.push_back({line.files[2], {}, [drawing](std::FILE* out) { return write_map_png(*drawing, out); }});
+    return made;
 }
 
 static Made run_sprites(const CommandLine& line)
@@ -385,10 +404,10 @@ static Made run_bitmap(const CommandLine& line)
 // Why an output may not be written: it is an input, or another output; or null.
 static const char* clash(const CommandLine& line, const Made& made, std::size_t k)
 {
-    const char* output = made.outputs[k].first;
+    const char* output = made.outputs[k].path;
     std::vector<std::string> inputs;
     for (const char* file : line.files)
-        if (std::none_of(made.outputs.begin(), made.outputs.end(), [&](const auto& o) { return o.first == file; }))
+        if (std::none_of(made.outputs.begin(), made.outputs.end(), [&](const auto& o) { return o.path == file; }))
             inputs.push_back(file);
     if (line.tiles_from != nullptr)
         inputs.push_back(line.tiles_from);
@@ -397,7 +416,7 @@ static const char* clash(const CommandLine& line, const Made& made, std::size_t 
         if (overwrites_input(input.c_str(), output))
             return "is the input file, which graypng never changes";
     for (std::size_t j = 0; j < k; j++)
-        if (names_one_file(made.outputs[j].first, output))
+        if (names_one_file(made.outputs[j].path, output))
             return "is the other output file too";
     return nullptr;
 }
@@ -421,10 +440,10 @@ int main(int argc, char** argv)
         return report_failure(made.file.c_str(), made.refusal);
     for (std::size_t k = 0; k < made.outputs.size(); k++)
         if (const char* reason = clash(line, made, k))
-            return report_failure(made.outputs[k].first, reason);
+            return report_failure(made.outputs[k].path, reason);
     std::vector<NewOutput> outputs;
-    for (const auto& [path, bytes] : made.outputs)
-        outputs.push_back({path, bytes.data(), bytes.size()});
+    for (const Output& o : made.outputs)
+        outputs.push_back({o.path, o.bytes.data(), o.bytes.size(), o.write});
     std::size_t failed = 0;
     if (const int error = write_outputs(outputs, failed); error != 0)
         return report_failure(outputs[failed].path, std::strerror(error));

@@ -210,10 +210,25 @@ std::string decode_png_value_rows(std::FILE* in, const PngSizeCheck& check_size,
     return decode_rows(in, check_size, choose, take_row);
 }
 
+// Where an encoding goes as it is made: a file, and the error number of the write that failed.
+struct Sink {
+    std::FILE* file;
+    int error;
+};
+
+static int write_sink(spng_ctx*, void* user, void* data, std::size_t length)
+{
+    Sink* sink = static_cast<Sink*>(user);
+    if (std::fwrite(data, 1, length, sink->file) == length)
+        return 0;
+    sink->error = errno != 0 ? errno : EIO;
+    return SPNG_IO_ERROR;
+}
+
 // A PNG of rows of this colour type and depth, not interlaced, taken from the source a row at a
-// time.
+// time: into the file sink holds, or (sink null) into the bytes returned.
 static EncodedPng encode_png(const PngRowSource& row_at, std::size_t row_bytes, unsigned width, unsigned height,
-                             std::uint8_t color_type, std::uint8_t bit_depth)
+                             std::uint8_t color_type, std::uint8_t bit_depth, Sink* sink = nullptr)
 {
     EncodedPng png;
     EncoderContext context(spng_ctx_new(SPNG_CTX_ENCODER));
@@ -227,7 +242,8 @@ static EncodedPng encode_png(const PngRowSource& row_at, std::size_t row_bytes, 
     ihdr.height = height;
     ihdr.bit_depth = bit_depth;
     ihdr.color_type = color_type;
-    int code = spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    int code =
+        sink != nullptr ? spng_set_png_stream(ctx, write_sink, sink) : spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
     if (code == 0)
         code = spng_set_ihdr(ctx, &ihdr);
     if (code == 0)
@@ -236,6 +252,11 @@ static EncodedPng encode_png(const PngRowSource& row_at, std::size_t row_bytes, 
         code = spng_encode_row(ctx, row_at(y), row_bytes);
     if (code == SPNG_EOI)
         code = 0;
+    if (sink != nullptr) {
+        if (code != 0)
+            png.refusal = spng_strerror(code);
+        return png;
+    }
     std::size_t length = 0;
     void* buffer = code == 0 ? spng_get_png_buffer(ctx, &length, &code) : nullptr;
     if (buffer == nullptr) {
@@ -257,6 +278,16 @@ EncodedPng encode_gray2_png(const Bytes& rows, unsigned width, unsigned height)
 EncodedPng encode_gray2_png_rows(const PngRowSource& row_at, unsigned width, unsigned height)
 {
     return encode_png(row_at, (width + 3) / 4, width, height, SPNG_COLOR_TYPE_GRAYSCALE, 2);
+}
+
+int write_gray2_png_rows(const PngRowSource& row_at, unsigned width, unsigned height, std::FILE* out)
+{
+    Sink sink{out, 0};
+    errno = 0;
+    const EncodedPng png = encode_png(row_at, (width + 3) / 4, width, height, SPNG_COLOR_TYPE_GRAYSCALE, 2, &sink);
+    if (sink.error != 0)
+        return sink.error;
+    return png.refusal.empty() ? 0 : ENOMEM;
 }
 
 EncodedPng encode_gray_alpha_png(const Bytes& rows, unsigned width, unsigned height)

@@ -56,5 +56,9 @@ EncodedPng encode_gray2_png(const Bytes& rows, unsigned width, unsigned height);
 using PngRowSource = std::function<const unsigned char*(unsigned y)>;
 EncodedPng encode_gray2_png_rows(const PngRowSource& row_at, unsigned width, unsigned height);
 
+// And written to out as it is encoded, so that the PNG is never held whole either: 0, or the
+// error number of the write that failed (ENOMEM when the encoder could not have its memory).
+int write_gray2_png_rows(const PngRowSource& row_at, unsigned width, unsigned height, std::FILE* out);
+
 // An 8-bit gray and alpha PNG, not interlaced, of rows of two bytes a pixel: level, then alpha.
 EncodedPng encode_gray_alpha_png(const Bytes& rows, unsigned width, unsigned height);

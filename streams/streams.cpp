@@ -503,6 +503,17 @@ static int create_new_file(Pending& pending)
     return -1;
 }
 
+// Writes the output's bytes, or has its writer write them, and closes the file: 0 or the error
+// number of the first failure.
+static int write_output(std::FILE* out, const NewOutput& output)
+{
+    if (!output.write)
+        return write_and_close(out, output.data, output.size);
+    const int error = output.write(out);
+    const int closed = close_output(out);
+    return error != 0 ? error : closed;
+}
+
 // An output written in place: opened now, and written once every new file is whole.
 static int open_in_place(const NewOutput& output, Pending& pending)
 {
@@ -543,7 +554,7 @@ static int open_output(const NewOutput& output, Pending& pending)
         _close(fd);
         return EIO;
     }
-    return write_and_close(out, output.data, output.size);
+    return write_output(out, output);
 }
 
 static int put_in_place(const Pending& pending)
@@ -602,7 +613,7 @@ static int open_output(const NewOutput& output, Pending& pending)
         close(fd);
         return error;
     }
-    return write_and_close(out, output.data, output.size);
+    return write_output(out, output);
 }
 
 static int put_in_place(const Pending& pending)
@@ -627,7 +638,7 @@ int write_outputs(const std::vector<NewOutput>& outputs, std::size_t& failed)
     each(open_output);
     each([](const NewOutput& output, Pending& p) {
         std::FILE* out = std::exchange(p.in_place, nullptr);
-        return out != nullptr ? write_and_close(out, output.data, output.size) : 0;
+        return out != nullptr ? write_output(out, output) : 0;
     });
     each([](const NewOutput&, Pending& p) {
         const int moved = p.slot >= 0 ? put_in_place(p) : 0;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,11 +101,14 @@ int write_and_close(std::FILE* out, const void* data, std::size_t size);
 // that failed earlier and whose reason is gone).
 int close_output(std::FILE* out);
 
-// An output whose new contents take its place only when every output of the run is whole.
+// An output whose new contents take its place only when every output of the run is whole: its
+// bytes, or, for an output too large to hold, a writer that puts them into the open file as they
+// are made and returns 0 or the error number of its failure.
 struct NewOutput {
     const char* path;  // as the program was given it
     const unsigned char* data;
     std::size_t size;
+    std::function<int(std::FILE* out)> write = nullptr;
 };
 
 // Writes the outputs, all or none: a regular file, or a new one, gets its bytes in a new file in
