@@ -78,6 +78,15 @@ TEST(Unzx0, UnpacksEveryStreamFromAnyAddressAndKeepsItsRegisters)
     while (pairs.size() < 140000)
         pairs.insert(pairs.end(), {1, 2});
     inputs.emplace_back("a pair 70,000 times", pairs);
+    // The packer's segment edges: one match made longer across each of them.
+    Bytes repeated = random_bytes(1024, 4);
+    while (repeated.size() < 100 * 1024)
+        repeated.insert(repeated.end(), repeated.begin(), repeated.begin() + 1024);
+    inputs.emplace_back("1 KiB 100 times", repeated);
+    // The farthest offset: 32,640 random bytes, then the same again.
+    Bytes far = random_bytes(32640, 5);
+    far.insert(far.end(), far.begin(), far.end());
+    inputs.emplace_back("32,640 bytes twice", far);
     for (const char* name : {"face.bin", "room.bin", "hello.txt"})
         inputs.emplace_back(name, read_file(std::string(EXAMPLES_DIR) + "/" + name));
     std::size_t runs = 0;

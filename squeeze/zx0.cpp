@@ -1,8 +1,9 @@
 // ZX0 packing: a forward parse that keeps, at each position, the few cheapest ways found to reach
 // it (each with the offset a later match may repeat, and whether literals or a match ended there),
 // over the matches that hash chains find; then the blocks of the cheapest way, written as bits.
-// The input is parsed a segment at a time, so the parse's memory does not grow with the input;
-// a small input is parsed with more ways and a deeper search, as its whole parse takes little time.
+// The input is parsed a segment at a time, so the parse's memory does not grow with the input; a
+// match or a literal run may go on across a segment's edge, so that the edges cost next to
+// nothing. A small input is parsed with every offset of the chain at each length it allows.
 #include "zx0.hpp"
 
 #include <algorithm>
@@ -15,7 +16,9 @@ namespace {
 
 using u32 = std::uint32_t;
 
-enum Kind : std::uint8_t { literals, last_offset_match, new_offset_match };
+// A continuation is the match that ended the segment before, made longer: a block of its own only
+// until the two are joined.
+enum Kind : std::uint8_t { literals, last_offset_match, new_offset_match, continuation };
 
 // One way to reach a position: the bits it costs, and the block that ends there.
 struct Arrival {
@@ -37,16 +40,18 @@ struct Effort {
     unsigned ways, chain_depth, other_offsets;
     bool chain_of_pairs;  // the chain links positions that start with the same two bytes, not three
 };
-// A thorough parse for an input up to thorough_length, a quick one past it.
+// A thorough parse for an input up to thorough_length; past it, fewer offsets besides the nearest
+// for each length, and the chain of three bytes, which repetitive data keeps short.
 constexpr std::size_t thorough_length = 16384;
-constexpr Effort thorough{16, 1024, 1024, true}, quick{3, 16, 1, false};
+constexpr Effort thorough{16, 1024, 1024, true}, broad{24, 1024, 64, false};
 constexpr unsigned deepest = thorough.chain_depth;
+static_assert(broad.chain_depth <= deepest && broad.other_offsets <= thorough.other_offsets);
 
 // At most this many positions are parsed at a time.
-constexpr u32 segment_length = 1u << 17;
+constexpr u32 segment_length = 1u << 15;
 // A match this long is taken as it is, and the positions it covers are not parsed: the bits a
 // shorter choice could save are nothing beside it, and a long run would cost its length squared.
-constexpr u32 long_match = 512;
+constexpr u32 long_match = 4096;
 // Past this, a match is tried at its longest lengths only.
 constexpr u32 dense_lengths = 16;
 constexpr u32 window = 1u << 15;  // a power of two past the farthest offset
@@ -64,9 +69,10 @@ constexpr u32 offset_bits(u32 offset)
 }
 
 // The state an arrival leaves: whether literals ended it, and the offset a match may repeat.
-u32 state_of(const Arrival& way)
+std::uint64_t state_of(const Arrival& way)
 {
-    return static_cast<u32>(way.offset) << 1 | (way.kind == literals ? 1 : 0);
+    return static_cast<std::uint64_t>(way.offset) << 1 |
+           (way.kind == literals ? (std::uint64_t{way.from} << 17) | 1 : 0);
 }
 
 // Keeps the arrival among a position's ways (sorted by cost) if it is one of the cheapest; of two
@@ -75,7 +81,7 @@ void offer(Arrival* slots, unsigned ways, const Arrival& way)
 {
     if (way.cost >= slots[ways - 1].cost)
         return;  // no cheaper than any way kept, the one of the same state among them
-    const u32 state = state_of(way);
+    const std::uint64_t state = state_of(way);
     unsigned at = 0;
     for (; slots[at].cost <= way.cost; at++)
         if (state_of(slots[at]) == state)
@@ -189,7 +195,9 @@ u32 next_length(u32 n, u32 longest)
 
 // Parses the positions from start to end (which is start's first way) and appends the blocks
 // of the cheapest way to end; the first of them may go on a literal run from before start.
-void parse_segment(const unsigned char* data, std::size_t length, const Effort& effort, u32 start, u32 end,
+// carried: the length of the match that ended the segment before (0 if none), which a
+// continuation makes longer.
+void parse_segment(const unsigned char* data, std::size_t length, const Effort& effort, u32 start, u32 end, u32 carried,
                    std::vector<Arrival>& arrivals, MatchFinder& finder, std::vector<Block>& blocks)
 {
     const unsigned ways = effort.ways;
@@ -223,6 +231,16 @@ void parse_segment(const unsigned char* data, std::size_t length, const Effort& 
             for (u32 n = 1; n <= repeat; n = next_length(n, repeat))
                 offer(here + static_cast<std::size_t>(n) * ways, ways,
                       {a.cost + 1 + gamma_bits(n), i, a.offset, slot, last_offset_match});
+        }
+        // The match that ended the segment before goes on, for what its longer length code costs.
+        if (i == start && carried != 0 && seed.kind != literals && seed.offset <= i) {
+            const u32 repeat = match_length(data, i, i - seed.offset, limit);
+            // A new offset's length is coded less one.
+            const u32 coded = seed.kind == new_offset_match ? carried - 1 : carried;
+            longest = std::max(longest, repeat);
+            for (u32 n = 1; n <= repeat; n = next_length(n, repeat))
+                offer(here + static_cast<std::size_t>(n) * ways, ways,
+                      {seed.cost + gamma_bits(coded + n) - gamma_bits(coded), i, seed.offset, 0, continuation});
         }
         // The stream starts with literals; a new offset may follow anything after that.
         const unsigned matches = i == 0 || limit < 2 ? 0 : find_matches(finder, effort, data, length, i, limit, found);
@@ -258,6 +276,8 @@ void parse_segment(const unsigned char* data, std::size_t length, const Effort& 
     // The next segment's seed: the way chosen to reach end, its cost counted from there.
     Arrival next = at_start[static_cast<std::size_t>(end) * ways];
     next.cost = 0;
+    if (next.kind == continuation)
+        next.kind = seed.kind;  // what the joined block is
     arrivals.front() = next;
 }
 
@@ -315,6 +335,8 @@ void write_block(BitWriter& writer, const unsigned char* data, const Block& bloc
             static_cast<unsigned char>((127 - ((block.offset - 1) & 127)) << 1 | (block.length - 1 == 1 ? 1 : 0)));
         writer.number(block.length - 1, 0, true);
         break;
+    case continuation:
+        break;  // joined to the block before it once its segment is parsed
     }
 }
 
@@ -326,7 +348,7 @@ std::vector<unsigned char> pack_zx0(const unsigned char* data, std::size_t lengt
     out.reserve(length + length / 8 + 16);
     BitWriter writer{out};
     MatchFinder finder;
-    const Effort& effort = length <= thorough_length ? thorough : quick;
+    const Effort& effort = length <= thorough_length ? thorough : broad;
     std::vector<Arrival> arrivals((std::min<std::size_t>(length, segment_length) + 1) * effort.ways);
     // Before the first byte: as after a match, so that literals come first, and the offset 1.
     arrivals.front() = {0, 0, 1, 0, new_offset_match};
@@ -336,10 +358,16 @@ std::vector<unsigned char> pack_zx0(const unsigned char* data, std::size_t lengt
     for (u32 start = 0; start < n;) {
         const u32 end = std::min<u32>(n, start + segment_length);
         const std::size_t held = blocks.size();  // the last block of the segment before, or none
-        parse_segment(data, length, effort, start, end, arrivals, finder, blocks);
-        // A run of literals across the segments' edge is one block, which the segment's first is.
+        const u32 carried = held == 1 && blocks[0].kind != literals ? blocks[0].length : 0;
+        parse_segment(data, length, effort, start, end, carried, arrivals, finder, blocks);
+        // A run of literals across the segments' edge is one block, which the segment's first is;
+        // a match made longer is one block, the one before.
         if (held == 1 && blocks[1].start < start)
             blocks.erase(blocks.begin());
+        else if (held == 1 && blocks[1].kind == continuation) {
+            blocks[0].length += blocks[1].length;
+            blocks.erase(blocks.begin() + 1);
+        }
         for (std::size_t k = 0; k + 1 < blocks.size(); k++, first = false)
             write_block(writer, data, blocks[k], first);
         blocks.erase(blocks.begin(), blocks.end() - 1);

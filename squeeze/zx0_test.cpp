@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -180,8 +181,52 @@ TEST(ZX0, EveryInputComesBackExactly)
     EXPECT_EQ(inputs.size(), 608u);
 }
 
+// A run is the fewest blocks the format allows, across the parse's segments and past 65,535
+// bytes: 16 MiB of zeros is one literal, then a match with the offset 1 that the stream starts
+// with, then the end: 1 + 8 bits, 1 + 47 (the length's code), 1 + 17 (the end marker's) = 75 bits.
+// And a run broken by other bytes takes no shortcut: the exact optimum.
+TEST(ZX0, RunsAreTheFewestBlocks)
+{
+    const Bytes zeros(std::size_t{16} << 20, 0);
+    const Bytes stream = pack(zeros);
+    EXPECT_EQ(stream.size(), 10u);
+    EXPECT_EQ(reference_unzx0(stream, zeros.size()).bytes, zeros);
+
+    Bytes broken(1000, 0);
+    for (unsigned char b = 1; b <= 100; b++)
+        broken.push_back(b);
+    broken.resize(broken.size() + 2000, 0);
+    const std::int64_t bits = optimal_zx0_bits(broken.data(), broken.size());
+    EXPECT_EQ(pack(broken).size(), static_cast<std::size_t>((bits + 7) / 8));
+
+    // 1 KiB of random bytes, then 200 times over: the literals, then one match across every edge.
+    Bytes repeated = random_bytes(1024, 3);
+    while (repeated.size() < 200 * 1024)
+        repeated.insert(repeated.end(), repeated.begin(), repeated.begin() + 1024);
+    const Bytes packed = pack(repeated);
+    EXPECT_LT(packed.size(), 1024u + 1024 / 8 + 16);
+    EXPECT_EQ(reference_unzx0(packed, repeated.size()).bytes, repeated);
+}
+
+// Past the thorough parse's 16 KiB, the parse stays near the optimum: the scrolling level as one
+// image, as a user imports it, against the exact programme.
+TEST(ZX0, PastSixteenKibibytesTheParseStaysNearTheOptimum)
+{
+    TempDir dir;
+    const RunResult imported =
+        run_native(GRAYPNG_PATH, {"import", std::string(EXAMPLES_DIR) + "/scroll.png", dir / "scroll.bin"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    const Bytes image = read_file(dir / "scroll.bin");
+    ASSERT_EQ(image.size(), 30729u);
+    const Bytes stream = pack(image);
+    EXPECT_EQ(reference_unzx0(stream, image.size()).bytes, image);
+    const std::int64_t fewest = (optimal_zx0_bits(image.data(), image.size()) + 7) / 8;
+    std::printf("the scrolling level: %zu bytes, the optimum %lld\n", stream.size(), static_cast<long long>(fewest));
+    EXPECT_LE(static_cast<double>(stream.size()), 1.006 * static_cast<double>(fewest));
+}
+
 // Bytes that differ only in their top bit, where a key that dropped it would find a pair or a
-// triple that is not there: short inputs for the thorough parse, long ones for the quick one.
+// triple that is not there: short inputs for the thorough parse, long ones for the broad one.
 TEST(ZX0, NearlyAlikeBytesComeBackExactly)
 {
     std::vector<Bytes> inputs = {{0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF},
