@@ -54,9 +54,9 @@ Unpacked unpack(const Bytes& stream, std::size_t length, unsigned stream_shift, 
     return u;
 }
 
-TEST(Unzx0, FitsIn128Bytes)
+TEST(Unzx0, FitsIn122Bytes)
 {
-    EXPECT_LE(routine().size(), 128u);
+    EXPECT_LE(routine().size(), 122u);
     std::printf("unzx0: %zu bytes of 68000 code\n", routine().size());
 }
 
