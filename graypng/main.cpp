@@ -379,10 +379,26 @@ static Made run_sheet(const CommandLine& line)
                            " bytes, more than the largest sheet holds: " + std::to_string(max_sheet_side) + " x " +
                            std::to_string(max_sheet_side) + " pixels of " + std::to_string(layout.frame_width) + " x " +
                            std::to_string(layout.frame_height) + " frames");
-    const Sheet sheet = read_sprites(data.data(), data.size(), layout, line.sheet_columns);
+    const Sheet sheet = lay_out_sheet(data.size(), layout, line.sheet_columns);
     if (!sheet.refusal.empty())
         return refused(line.files[0], sheet.refusal);
-    return made_png(line.files[1], encode_gray_alpha_png(sheet.rows, sheet.width, sheet.height));
+    // Drawn a row at a time into the encoder, and its bytes into the output as they come.
+    struct Drawn {
+        Bytes data;
+        SpriteLayout layout;
+        Sheet sheet;
+    };
+    const auto drawn = std::make_shared<Drawn>(Drawn{std::move(data), layout, sheet});
+    Made made;
+    made.outputs.push_back({line.files[1], {}, [drawn](std::FILE* out) {
+                                Bytes row(2 * static_cast<std::size_t>(drawn->sheet.width));
+                                const auto row_at = [&](unsigned y) {
+                                    sheet_row(drawn->data.data(), drawn->layout, drawn->sheet, y, row.data());
+                                    return row.data();
+                                };
+                                return write_gray_alpha_png_rows(row_at, drawn->sheet.width, drawn->sheet.height, out);
+                            }});
+    return made;
 }
 
 // bitmap and pic: the bitmap, as it is or as a picture variable.

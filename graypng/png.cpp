@@ -290,8 +290,13 @@ int write_gray2_png_rows(const PngRowSource& row_at, unsigned width, unsigned he
     return png.refusal.empty() ? 0 : ENOMEM;
 }
 
-EncodedPng encode_gray_alpha_png(const Bytes& rows, unsigned width, unsigned height)
+int write_gray_alpha_png_rows(const PngRowSource& row_at, unsigned width, unsigned height, std::FILE* out)
 {
-    return encode_png([&](unsigned y) { return rows.data() + 2 * static_cast<std::size_t>(width) * y; },
-                      2 * static_cast<std::size_t>(width), width, height, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8);
+    Sink sink{out, 0};
+    errno = 0;
+    const EncodedPng png = encode_png(row_at, 2 * static_cast<std::size_t>(width), width, height,
+                                      SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8, &sink);
+    if (sink.error != 0)
+        return sink.error;
+    return png.refusal.empty() ? 0 : ENOMEM;
 }

@@ -60,5 +60,6 @@ EncodedPng encode_gray2_png_rows(const PngRowSource& row_at, unsigned width, uns
 // error number of the write that failed (ENOMEM when the encoder could not have its memory).
 int write_gray2_png_rows(const PngRowSource& row_at, unsigned width, unsigned height, std::FILE* out);
 
-// An 8-bit gray and alpha PNG, not interlaced, of rows of two bytes a pixel: level, then alpha.
-EncodedPng encode_gray_alpha_png(const Bytes& rows, unsigned width, unsigned height);
+// An 8-bit gray and alpha PNG, not interlaced, of rows of two bytes a pixel (level, then alpha),
+// written to out as it is encoded, as write_gray2_png_rows writes.
+int write_gray_alpha_png_rows(const PngRowSource& row_at, unsigned width, unsigned height, std::FILE* out);

@@ -3,6 +3,7 @@
 // every pixel a level of the four with alpha 0 or 255, and none but transparent ones where no
 // frame stands.
 #include <cstdint>
+#include <vector>
 
 #include "fuzz_check.hpp"
 #include "sprites.hpp"
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     layout.transparency = static_cast<Transparency>(data[2] >> 2 & 3);
     layout.plane1 = (data[2] & 16) != 0 ? Plane1Holds::dark : Plane1Holds::light;
     const unsigned columns = data[3] % 5;
-    const Sheet sheet = read_sprites(data + 4, size - 4, layout, columns);
+    const Sheet sheet = lay_out_sheet(size - 4, layout, columns);
     if (!sheet.refusal.empty())
         return 0;
     const std::size_t frames = (size - 4) / frame_bytes(layout);
@@ -29,9 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t across = columns != 0 ? columns : frames < most_across ? frames : most_across;
     FUZZ_CHECK(sheet.width == across * layout.frame_width);
     FUZZ_CHECK(sheet.height == (frames + across - 1) / across * layout.frame_height);
-    FUZZ_CHECK(sheet.rows.size() == 2u * sheet.width * sheet.height);
-    for (std::size_t px = 0; px < sheet.rows.size() / 2; px++) {
-        const unsigned level = sheet.rows[2 * px], alpha = sheet.rows[2 * px + 1];
+    std::vector<unsigned char> rows(2u * sheet.width * sheet.height);
+    for (unsigned y = 0; y < sheet.height; y++)
+        sheet_row(data + 4, layout, sheet, y, rows.data() + 2u * sheet.width * y);
+    for (std::size_t px = 0; px < rows.size() / 2; px++) {
+        const unsigned level = rows[2 * px], alpha = rows[2 * px + 1];
         FUZZ_CHECK(alpha == 0 || alpha == 255);
         FUZZ_CHECK(level == 255 || (alpha == 255 && (level == 170 || level == 85 || level == 0)));
         const std::size_t x = px % sheet.width, y = px / sheet.width;

@@ -193,7 +193,7 @@ Sprites make_sprites(std::FILE* in, const SpriteLayout& given, Dither dither)
     return made;
 }
 
-Sheet read_sprites(const unsigned char* data, std::size_t length, const SpriteLayout& layout, unsigned columns)
+Sheet lay_out_sheet(std::size_t length, const SpriteLayout& layout, unsigned columns)
 {
     Sheet sheet;
     if (std::string refusal = frame_refusal(layout); !refusal.empty()) {
@@ -201,7 +201,6 @@ Sheet read_sprites(const unsigned char* data, std::size_t length, const SpriteLa
         return sheet;
     }
     const unsigned fw = layout.frame_width, fh = layout.frame_height;
-    const bool masked = layout.transparency == Transparency::mask;
     const std::size_t size = frame_bytes(layout);
     if (length == 0 || length % size != 0) {
         sheet.refusal = "the file has " + bytes_text(length) + ", not a whole number of " + std::to_string(size) +
@@ -221,27 +220,38 @@ Sheet read_sprites(const unsigned char* data, std::size_t length, const SpriteLa
     }
     sheet.width = static_cast<unsigned>(across * fw);
     sheet.height = static_cast<unsigned>(down * fh);
-    // The cells after the last frame transparent, as a transparent pixel is: white, alpha 0.
-    sheet.rows.resize(2 * static_cast<std::size_t>(sheet.width) * sheet.height);
-    for (std::size_t i = 0; i < sheet.rows.size(); i += 2)
-        sheet.rows[i] = 255, sheet.rows[i + 1] = 0;
-    const bool keyed = layout.transparency == Transparency::key_white || layout.transparency == Transparency::key_black;
-    for (std::size_t k = 0; k < frames; k++) {
-        const unsigned char* frame = data + k * size;
-        for (unsigned y = 0; y < fh; y++)
-            for (unsigned x = 0; x < fw; x++) {
-                const unsigned bit = 0x80u >> (x % 8);
-                const unsigned char first = frame[frame_byte_at(layout, FramePlane::plane1, x, y)];
-                const unsigned char second =
-                    layout.planes == 1 ? first : frame[frame_byte_at(layout, FramePlane::plane2, x, y)];
-                const unsigned shade =
-                    layout.plane1 == Plane1Holds::light ? shade_at(first, second, bit) : shade_at(second, first, bit);
-                const bool clear = masked ? (frame[frame_byte_at(layout, FramePlane::mask, x, y)] & bit) != 0
-                                          : keyed && shade == key_shade(layout.transparency);
-                const std::size_t px = (k / across * fh + y) * sheet.width + (k % across) * fw + x;
-                sheet.rows[2 * px] = static_cast<unsigned char>(clear ? 255 : 255 - 85 * shade);
-                sheet.rows[2 * px + 1] = clear ? 0 : 255;
-            }
-    }
+    sheet.frames = frames;
+    sheet.across = across;
     return sheet;
+}
+
+void sheet_row(const unsigned char* data, const SpriteLayout& layout, const Sheet& sheet, unsigned y,
+               unsigned char* row)
+{
+    const unsigned fw = layout.frame_width, fh = layout.frame_height, fy = y % fh;
+    const bool masked = layout.transparency == Transparency::mask;
+    const bool keyed = layout.transparency == Transparency::key_white || layout.transparency == Transparency::key_black;
+    const std::size_t size = frame_bytes(layout);
+    for (std::size_t column = 0; column < sheet.across; column++) {
+        const std::size_t k = y / fh * sheet.across + column;
+        unsigned char* out = row + 2 * column * fw;
+        for (unsigned x = 0; x < fw; x++, out += 2) {
+            // The cells after the last frame transparent, as a transparent pixel is: white, alpha 0.
+            if (k >= sheet.frames) {
+                out[0] = 255, out[1] = 0;
+                continue;
+            }
+            const unsigned char* frame = data + k * size;
+            const unsigned bit = 0x80u >> (x % 8);
+            const unsigned char first = frame[frame_byte_at(layout, FramePlane::plane1, x, fy)];
+            const unsigned char second =
+                layout.planes == 1 ? first : frame[frame_byte_at(layout, FramePlane::plane2, x, fy)];
+            const unsigned shade =
+                layout.plane1 == Plane1Holds::light ? shade_at(first, second, bit) : shade_at(second, first, bit);
+            const bool clear = masked ? (frame[frame_byte_at(layout, FramePlane::mask, x, fy)] & bit) != 0
+                                      : keyed && shade == key_shade(layout.transparency);
+            out[0] = static_cast<unsigned char>(clear ? 255 : 255 - 85 * shade);
+            out[1] = clear ? 0 : 255;
+        }
+    }
 }

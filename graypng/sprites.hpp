@@ -43,12 +43,16 @@ struct Sprites {
 // its shades as the dither gives them.
 Sprites make_sprites(std::FILE* in, const SpriteLayout& layout, Dither dither = Dither::none);
 
-// A sprite file drawn back, columns frames a row (0: all in one row, or as many as a sheet 16,384
-// pixels wide holds): the rows of an 8-bit gray and alpha PNG, alpha 0 where a pixel is
-// transparent, the cells after the last frame too.
+// A sprite file of length bytes drawn back, columns frames a row (0: all in one row, or as many as
+// a sheet 16,384 pixels wide holds): the sheet's size, or why the file cannot be drawn.
 struct Sheet {
     std::string refusal;
     unsigned width = 0, height = 0;
-    Bytes rows;  // two bytes a pixel: level, alpha
+    std::size_t frames = 0, across = 0;
 };
-Sheet read_sprites(const unsigned char* data, std::size_t length, const SpriteLayout& layout, unsigned columns);
+Sheet lay_out_sheet(std::size_t length, const SpriteLayout& layout, unsigned columns);
+
+// Row y of the sheet read from data, as an 8-bit gray and alpha PNG's: two bytes a pixel, level
+// then alpha, 0 where a pixel is transparent, the cells after the last frame too.
+void sheet_row(const unsigned char* data, const SpriteLayout& layout, const Sheet& sheet, unsigned y,
+               unsigned char* row);
