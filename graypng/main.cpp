@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -339,10 +338,12 @@ static Made run_screen(const CommandLine& line)
     const MapPicture picture = check_tile_map(tiles.size(), map.data(), map.size(), line.layout);
     if (!picture.refusal.empty())
         return refused(picture.tiles_refused ? line.files[0] : line.files[1], picture.refusal);
-    const auto drawing = std::make_shared<MapDrawing>(MapDrawing{
-        std::move(tiles), std::move(map), line.layout, line.plane1, picture.image.width, picture.image.height});
+    MapDrawing drawing{std::move(tiles), std::move(map),      line.layout,
+                       line.plane1,      picture.image.width, picture.image.height};
     Made made;
-    made.outputs.push_back({line.files[2], {}, [drawing](std::FILE* out) { return write_map_png(*drawing, out); }});
+    // The drawing goes with its writer, moved, never copied: the run holds one tile set and map.
+    made.outputs.push_back(
+        {line.files[2], {}, [d = std::move(drawing)](std::FILE* out) { return write_map_png(d, out); }});
     return made;
 }
 
@@ -388,15 +389,15 @@ static Made run_sheet(const CommandLine& line)
         SpriteLayout layout;
         Sheet sheet;
     };
-    const auto drawn = std::make_shared<Drawn>(Drawn{std::move(data), layout, sheet});
+    Drawn drawn{std::move(data), layout, sheet};
     Made made;
-    made.outputs.push_back({line.files[1], {}, [drawn](std::FILE* out) {
-                                Bytes row(2 * static_cast<std::size_t>(drawn->sheet.width));
+    made.outputs.push_back({line.files[1], {}, [d = std::move(drawn)](std::FILE* out) {
+                                Bytes row(2 * static_cast<std::size_t>(d.sheet.width));
                                 const auto row_at = [&](unsigned y) {
-                                    sheet_row(drawn->data.data(), drawn->layout, drawn->sheet, y, row.data());
+                                    sheet_row(d.data.data(), d.layout, d.sheet, y, row.data());
                                     return row.data();
                                 };
-                                return write_gray_alpha_png_rows(row_at, drawn->sheet.width, drawn->sheet.height, out);
+                                return write_gray_alpha_png_rows(row_at, d.sheet.width, d.sheet.height, out);
                             }});
     return made;
 }
@@ -451,15 +452,15 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    const Made made = line.command->make(line);
+    Made made = line.command->make(line);
     if (!made.file.empty())
         return report_failure(made.file.c_str(), made.refusal);
     for (std::size_t k = 0; k < made.outputs.size(); k++)
         if (const char* reason = clash(line, made, k))
             return report_failure(made.outputs[k].path, reason);
     std::vector<NewOutput> outputs;
-    for (const Output& o : made.outputs)
-        outputs.push_back({o.path, o.bytes.data(), o.bytes.size(), o.write});
+    for (Output& o : made.outputs)
+        outputs.push_back({o.path, o.bytes.data(), o.bytes.size(), std::move(o.write)});
     std::size_t failed = 0;
     if (const int error = write_outputs(outputs, failed); error != 0)
         return report_failure(outputs[failed].path, std::strerror(error));
