@@ -24,10 +24,11 @@ std::string help(std::span<const Command> commands)
                   "a pixel's shade is its light bit + 2 x its dark bit. --plane1 says which plane comes\n"
                   "first in the file: light (the default) or dark. A map is rows of tile indices plus\n"
                   "--map-base, in 1-byte or 2-byte entries (--map-entry, high byte first), 15 a row\n"
-                  "for screen unless --columns says otherwise. A sprite frame is plane 1's rows, plane 2's,\n"
-                  "then the mask's (bit 1: transparent), or interlaced: each row's units of mask, plane 1,\n"
-                  "plane 2; --key leaves transparency to a shade the frame does not use. --planes=1 makes\n"
-                  "them black and white (1 black: dark gray and black), one plane; --tile=8 cuts 8 x 8 tiles.\n"
+                  "(30 of 8 x 8 tiles) for screen unless --columns says otherwise. A sprite frame is\n"
+                  "plane 1's rows, plane 2's, then the mask's (bit 1: transparent), or interlaced: each\n"
+                  "row's units of mask, plane 1, plane 2; --key leaves transparency to a shade the frame\n"
+                  "does not use. --planes=1 makes them black and white (1 black: dark gray and black),\n"
+                  "one plane; --tile=8 cuts 8 x 8 tiles.\n"
                   "--dither takes more shades than four (or two) to the nearest (none), by an 8 x 8 Bayer\n"
                   "map (ordered: still when a level scrolls) or by Floyd-Steinberg in linear light.\n";
 }
@@ -252,6 +253,7 @@ static bool take_option(CommandLine& line, const std::string& word, char* argume
             return false;
         }
         line.layout.*n.field = static_cast<unsigned>(number);
+        line.columns_given = line.columns_given || n.field == &MapLayout::columns;
         return true;
     }
     if (word.rfind("--tiles-from=", 0) == 0 && (accepted & takes_tiles_from) && word.size() > 13) {
@@ -304,7 +306,11 @@ CommandLine parse_command_line(int argc, char** argv, std::span<const Command> c
         line.error = "--unit goes with --layout=interlaced";
     else if (!line.object_fields.empty() && line.objects == nullptr)
         line.error = "--object-field goes with --objects=FILE";
-    else if (line.layout.columns > max_map_cells_of(line.layout.shape))
+    if (!line.columns_given)
+        line.layout.columns = 8 * tile_image_width / line.layout.shape.side;
+    if (!line.error.empty())
+        return line;
+    if (line.layout.columns > max_map_cells_of(line.layout.shape))
         line.error = "--columns is " + whole_number_rule(1, max_map_cells_of(line.layout.shape)) + ", not '" +
                      std::to_string(line.layout.columns) + "'";
     else if (line.sprites.planes == 1 && line.sprites.transparency != Transparency::white &&

@@ -74,7 +74,8 @@ struct CommandLine {
     const Command* command = nullptr;  // null for --help and --version
     const char* text = nullptr;        // what --help or --version prints
     Plane1Holds plane1 = Plane1Holds::light;
-    MapLayout layout;  // its shape: --planes, --tile
+    MapLayout layout;            // its shape: --planes, --tile
+    bool columns_given = false;  // else a screen's width of tiles: 15 of 16 x 16, 30 of 8 x 8
     SpriteLayout sprites;
     Dither dither = Dither::none;
     unsigned sheet_columns = 0;  // 0: every frame in one row

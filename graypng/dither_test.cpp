@@ -393,6 +393,19 @@ TEST(GraypngOnePlane, EachTileLayoutByteForByte)
         EXPECT_EQ(levels_of(dir / "back.png"), levels(expected)) << c.options.back();
     }
 
+    // A screen of 8 x 8 tiles is 30 of them a row unless --columns says otherwise.
+    Picture screen = random_picture(240, 128, 30, 2);
+    write_png(dir / "screen.png", screen);
+    ASSERT_EQ(
+        run(graypng(), {"level", "--tile=8", "--planes=1", "--map-entry=2", dir / "screen.png", dir / "t", dir / "m"})
+            .status,
+        0);
+    ASSERT_EQ(
+        run(graypng(), {"screen", "--tile=8", "--planes=1", "--map-entry=2", dir / "t", dir / "m", dir / "back.png"})
+            .status,
+        0);
+    EXPECT_EQ(levels_of(dir / "back.png"), levels(screen));
+
     // 16 x 16 in black and white: 16 big-endian words, DrawTiles16B's; row r black up to pixel r.
     Picture wedge{16, 16, Bytes(256, 0)};
     Bytes words;
