@@ -33,6 +33,7 @@ static Made run_sprites(const CommandLine& line);
 static Made run_sheet(const CommandLine& line);
 static Made run_tiles(const CommandLine& line);
 static Made run_bitmap(const CommandLine& line);
+static Made run_pic(const CommandLine& line);
 
 static const char input_and_output[] = "an input file and an output file";
 static const Command commands[] = {
@@ -71,7 +72,7 @@ static const Command commands[] = {
      "PNG of up to 240 x 128 -> the calculator's BITMAP, black and white", input_and_output, 2, takes_dither,
      run_bitmap, nullptr, 0, nullptr},
     {"pic", "[--dither=none|ordered|diffusion] INPUT.png OUTPUT.92i|.89i|.9xi|.v2i",
-     "PNG of up to 240 x 128 -> picture variable (PIC) in a link file", input_and_output, 2, takes_dither, run_bitmap,
+     "PNG of up to 240 x 128 -> picture variable (PIC) in a link file", input_and_output, 2, takes_dither, run_pic,
      nullptr, 0, nullptr},
 };
 
@@ -361,6 +362,24 @@ static Made run_sprites(const CommandLine& line)
     return made_one(line.files[1], std::move(sprites.bytes));
 }
 
+// A sprite file drawn as a sheet into the output as the run writes it, a row at a time, as a map
+// is.
+struct SheetDrawing {
+    Bytes data;
+    SpriteLayout layout;
+    Sheet sheet;
+};
+
+static int write_sheet_png(const SheetDrawing& d, std::FILE* out)
+{
+    Bytes row(2 * static_cast<std::size_t>(d.sheet.width));
+    const auto row_at = [&](unsigned y) {
+        sheet_row(d.data.data(), d.layout, d.sheet, y, row.data());
+        return row.data();
+    };
+    return write_gray_alpha_png_rows(row_at, d.sheet.width, d.sheet.height, out);
+}
+
 static Made run_sheet(const CommandLine& line)
 {
     SpriteLayout layout = line.sprites;
@@ -383,39 +402,43 @@ static Made run_sheet(const CommandLine& line)
     const Sheet sheet = lay_out_sheet(data.size(), layout, line.sheet_columns);
     if (!sheet.refusal.empty())
         return refused(line.files[0], sheet.refusal);
-    // Drawn a row at a time into the encoder, and its bytes into the output as they come.
-    struct Drawn {
-        Bytes data;
-        SpriteLayout layout;
-        Sheet sheet;
-    };
-    Drawn drawn{std::move(data), layout, sheet};
+    SheetDrawing drawing{std::move(data), layout, sheet};
     Made made;
-    made.outputs.push_back({line.files[1], {}, [d = std::move(drawn)](std::FILE* out) {
-                                Bytes row(2 * static_cast<std::size_t>(d.sheet.width));
-                                const auto row_at = [&](unsigned y) {
-                                    sheet_row(d.data.data(), d.layout, d.sheet, y, row.data());
-                                    return row.data();
-                                };
-                                return write_gray_alpha_png_rows(row_at, d.sheet.width, d.sheet.height, out);
-                            }});
+    made.outputs.push_back(
+        {line.files[1], {}, [d = std::move(drawing)](std::FILE* out) { return write_sheet_png(d, out); }});
     return made;
 }
 
-// bitmap and pic: the bitmap, as it is or as a picture variable.
+// The bitmap of the run's PNG, or the refusal naming it.
+static Bitmap read_bitmap(const CommandLine& line)
+{
+    Bitmap bitmap;
+    std::FILE* in = open_file(line.files[0], "rb");
+    if (in == nullptr) {
+        bitmap.refusal = std::strerror(errno);
+        return bitmap;
+    }
+    bitmap = make_bitmap(in, line.dither);
+    std::fclose(in);
+    return bitmap;
+}
+
 static Made run_bitmap(const CommandLine& line)
 {
-    std::FILE* in = open_file(line.files[0], "rb");
-    if (in == nullptr)
-        return refused(line.files[0], std::strerror(errno));
-    Bitmap bitmap = make_bitmap(in, line.dither);
-    std::fclose(in);
+    Bitmap bitmap = read_bitmap(line);
     if (!bitmap.refusal.empty())
         return refused(line.files[0], bitmap.refusal);
-    const bool pic = std::strcmp(line.command->name, "pic") == 0;
-    if (pic && name_field(line.files[1])[0] == 0)
+    return made_one(line.files[1], std::move(bitmap.bytes));
+}
+
+static Made run_pic(const CommandLine& line)
+{
+    const Bitmap bitmap = read_bitmap(line);
+    if (!bitmap.refusal.empty())
+        return refused(line.files[0], bitmap.refusal);
+    if (name_field(line.files[1])[0] == 0)
         return refused(line.files[1], "names no variable: a picture is named after the file, up to its extension");
-    return made_one(line.files[1], pic ? picture_file(bitmap.bytes, line.files[1]) : std::move(bitmap.bytes));
+    return made_one(line.files[1], picture_file(bitmap.bytes, line.files[1]));
 }
 
 // Why an output may not be written: it is an input, or another output; or null.

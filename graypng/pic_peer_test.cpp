@@ -43,13 +43,8 @@ TEST_F(PicPeer, ReadsEachModelsPictureVariable)
         const RunResult r = run(graypng(), {"pic", dir / "title.png", path});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(tifiles_file_get_model(path.c_str()), c.model) << c.output;
-        library_warnings.clear();
-        FileContent* content = tifiles_content_create_regular(c.model);
-        ASSERT_NE(content, nullptr);
-        ASSERT_EQ(tifiles_file_read_regular(path.c_str(), content), 0) << c.output;
-        EXPECT_TRUE(library_warnings.empty()) << c.output;
-        EXPECT_EQ(content->checksum, content->stored_checksum) << c.output;
-        ASSERT_EQ(content->num_entries, 1u) << c.output;
+        FileContent* content = read_one_variable(path, c.model);
+        ASSERT_NE(content, nullptr) << c.output;
         const VarEntry* entry = content->entries[0];
         EXPECT_STREQ(entry->folder, "main") << c.output;
         EXPECT_STREQ(entry->name, "Title") << c.output;

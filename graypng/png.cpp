@@ -219,6 +219,7 @@ struct Sink {
 static int write_sink(spng_ctx*, void* user, void* data, std::size_t length)
 {
     Sink* sink = static_cast<Sink*>(user);
+    errno = 0;
     if (std::fwrite(data, 1, length, sink->file) == length)
         return 0;
     sink->error = errno != 0 ? errno : EIO;
@@ -280,23 +281,25 @@ EncodedPng encode_gray2_png_rows(const PngRowSource& row_at, unsigned width, uns
     return encode_png(row_at, (width + 3) / 4, width, height, SPNG_COLOR_TYPE_GRAYSCALE, 2);
 }
 
-int write_gray2_png_rows(const PngRowSource& row_at, unsigned width, unsigned height, std::FILE* out)
+// The PNG encoded into out: 0, the error number of the write that failed, or ENOMEM for the
+// encoder's own failure.
+static int write_png(const PngRowSource& row_at, std::size_t row_bytes, unsigned width, unsigned height,
+                     std::uint8_t color_type, std::uint8_t bit_depth, std::FILE* out)
 {
     Sink sink{out, 0};
-    errno = 0;
-    const EncodedPng png = encode_png(row_at, (width + 3) / 4, width, height, SPNG_COLOR_TYPE_GRAYSCALE, 2, &sink);
+    const EncodedPng png = encode_png(row_at, row_bytes, width, height, color_type, bit_depth, &sink);
     if (sink.error != 0)
         return sink.error;
     return png.refusal.empty() ? 0 : ENOMEM;
 }
 
+int write_gray2_png_rows(const PngRowSource& row_at, unsigned width, unsigned height, std::FILE* out)
+{
+    return write_png(row_at, (width + 3) / 4, width, height, SPNG_COLOR_TYPE_GRAYSCALE, 2, out);
+}
+
 int write_gray_alpha_png_rows(const PngRowSource& row_at, unsigned width, unsigned height, std::FILE* out)
 {
-    Sink sink{out, 0};
-    errno = 0;
-    const EncodedPng png = encode_png(row_at, 2 * static_cast<std::size_t>(width), width, height,
-                                      SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8, &sink);
-    if (sink.error != 0)
-        return sink.error;
-    return png.refusal.empty() ? 0 : ENOMEM;
+    return write_png(row_at, 2 * static_cast<std::size_t>(width), width, height, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8,
+                     out);
 }

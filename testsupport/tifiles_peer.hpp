@@ -29,4 +29,24 @@ protected:
                           nullptr);
     }
     static void TearDownTestSuite() { tifiles_library_exit(); }
+
+    // The link file read as the model's, one variable with a checksum the library agrees with and
+    // no warning logged: its content (for the caller to delete), or null with a failure added.
+    static FileContent* read_one_variable(const std::string& path, CalcModel model)
+    {
+        library_warnings.clear();
+        FileContent* content = tifiles_content_create_regular(model);
+        if (content == nullptr) {
+            ADD_FAILURE() << path << ": the library made no content";
+            return nullptr;
+        }
+        if (tifiles_file_read_regular(path.c_str(), content) != 0 || content->num_entries != 1) {
+            ADD_FAILURE() << path << ": not read as one variable";
+            tifiles_content_delete_regular(content);
+            return nullptr;
+        }
+        EXPECT_TRUE(library_warnings.empty()) << path << ": " << library_warnings.front();
+        EXPECT_EQ(content->checksum, content->stored_checksum) << path;
+        return content;
+    }
 };

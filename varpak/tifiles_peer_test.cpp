@@ -22,14 +22,8 @@ TEST_F(TifilesPeer, ReadsEveryLengthAsOneStringVariable)
         const auto r = run(program("varpak", VARPAK_PATH), {dir / "in.bin", dir / "Data42.92s"});
         ASSERT_EQ(r.status, 0) << r.out;
 
-        library_warnings.clear();
-        FileContent* content = tifiles_content_create_regular(CALC_TI92);
-        ASSERT_NE(content, nullptr);
-        const std::string path = dir / "Data42.92s";
-        ASSERT_EQ(tifiles_file_read_regular(path.c_str(), content), 0) << length;
-        EXPECT_TRUE(library_warnings.empty()) << length << ": " << library_warnings.front();
-        EXPECT_EQ(content->checksum, content->stored_checksum) << length;
-        ASSERT_EQ(content->num_entries, 1u) << length;
+        FileContent* content = read_one_variable(dir / "Data42.92s", CALC_TI92);
+        ASSERT_NE(content, nullptr) << length;
 
         const VarEntry* entry = content->entries[0];
         EXPECT_STREQ(entry->folder, "main");
@@ -68,14 +62,9 @@ TEST_F(TifilesPeer, ReadsEachModelsFileAsThatModel)
         const std::string path = dir / c.output;
         EXPECT_EQ(tifiles_file_get_model(path.c_str()), c.model) << c.output;
 
-        library_warnings.clear();
-        FileContent* content = tifiles_content_create_regular(c.model);
-        ASSERT_NE(content, nullptr);
-        ASSERT_EQ(tifiles_file_read_regular(path.c_str(), content), 0) << c.output;
-        EXPECT_TRUE(library_warnings.empty()) << c.output;
+        FileContent* content = read_one_variable(path, c.model);
+        ASSERT_NE(content, nullptr) << c.output;
         EXPECT_EQ(content->model, c.content_model) << c.output;
-        EXPECT_EQ(content->checksum, content->stored_checksum) << c.output;
-        ASSERT_EQ(content->num_entries, 1u) << c.output;
         const VarEntry* entry = content->entries[0];
         EXPECT_STREQ(entry->folder, "main") << c.output;
         EXPECT_STREQ(entry->name, "Data42") << c.output;

@@ -130,12 +130,7 @@ TEST(Game68000, EverySpriteLayoutAtAnyX)
 TEST(Game68000, TheLevelsFirstScreenWithTheShipOverIt)
 {
     TempDir dir;
-    for (const char* source : {"Makefile", "game.s", "draw.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png",
-                               "heart.sprites.png", "title.pic.png", "room.screen.png", "world.level.tmx", "world.tsx",
-                               "world-tiles.png", "speeds.dat", "calc.c"})
-        std::filesystem::copy_file(std::filesystem::path(GAME_DIR) / source, dir.path / source);
-    const RunResult made = run_native(GNU_MAKE, {"-C", dir.path.string(), std::string("KIT_MK=") + KIT_MK,
-                                                 std::string("KIT_BIN=") + KIT_BIN, "--no-print-directory"});
+    const RunResult made = build_sample(dir);
     ASSERT_EQ(made.status, 0) << made.out << made.err;
     const unsigned map_columns = 960 / 16, x = 101, y = 50;
     const Bytes packed_tiles = read_file(dir / "world.level.til.zx0"), tiles = read_file(dir / "world.level.til");
