@@ -22,6 +22,13 @@ TileRecord cut_tile(const unsigned char* plane1, const unsigned char* plane2, st
                     const TileShape& shape)
 {
     TileRecord tile{};
+    // tessor's shape, the commonest, by the column copy: a copy of a length known only at run
+    // time costs a level a tenth more.
+    if (shape.side == 16 && shape.planes == 2) {
+        for (std::size_t r = 0; r < 16; r++)
+            get_column(plane1, plane2, r * width + 2 * tx, tile.data() + 4 * r);
+        return tile;
+    }
     const std::size_t bytes = shape.side / 8;
     unsigned char* out = tile.data();
     for (std::size_t r = 0; r < shape.side; r++) {
@@ -64,6 +71,11 @@ void append_tile(TileTable& table, const TileRecord& tile)
 static void put_tile(GrayscalePlanes& image, std::size_t top, std::size_t column, const unsigned char* tile,
                      const TileShape& shape)
 {
+    if (shape.side == 16 && shape.planes == 2) {
+        for (std::size_t r = 0; r < 16; r++)
+            put_column(image, (top + r) * image.width + 2 * column, tile + 4 * r);
+        return;
+    }
     const std::size_t bytes = shape.side / 8;
     for (std::size_t r = 0; r < shape.side; r++) {
         const std::size_t at = (top + r) * image.width + bytes * column;
