@@ -1,5 +1,5 @@
 // squeeze run end to end in a temp folder: what it writes unpacks to its input in the tests' own
-// decoder, it comes within half a percent of the exact optimum on the kit's own data, and every
+// decoder, it comes within three tenths of a percent of the exact optimum on the kit's own data, and every
 // failure is one line on standard error with nothing cut left behind.
 #include "kit_test.hpp"
 #include "zx0_reference.hpp"
@@ -44,7 +44,7 @@ TEST(Squeeze, WritesAStreamThatUnpacksToItsInputAndSaysNothing)
 
 // The kit's tiles, maps and sprites, made from examples/ by the kit's own programs, packed by
 // squeeze and set beside the fewest bytes any stream of them can have.
-TEST(Squeeze, ComesWithinHalfAPercentOfTheOptimumOnTheKitsData)
+TEST(Squeeze, ComesWithinThreeTenthsOfAPercentOfTheOptimumOnTheKitsData)
 {
     if (foreign_programs())
         GTEST_SKIP() << "the Windows programs are checked against the Linux ones' output";
@@ -70,12 +70,13 @@ TEST(Squeeze, ComesWithinHalfAPercentOfTheOptimumOnTheKitsData)
         ASSERT_EQ(reference_unzx0(stream).bytes, data) << name;
         const auto optimum = static_cast<std::size_t>((optimal_zx0_bits(data.data(), data.size()) + 7) / 8);
         EXPECT_GE(stream.size(), optimum) << name << ": shorter than the optimum, which cannot be";
+        EXPECT_LE(stream.size() * 1000, optimum * 1003) << name;
         std::printf("%-14s %6zu bytes -> %5zu, the optimum %5zu\n", name, data.size(), stream.size(), optimum);
         packed += stream.size();
         fewest += optimum;
     }
     std::printf("all: %zu bytes, the optimum %zu: %.2f%% more\n", packed, fewest, 100.0 * (packed - fewest) / fewest);
-    EXPECT_LE(packed * 1000, fewest * 1005);
+    EXPECT_LE(packed * 1000, fewest * 1003);
 }
 
 // A text of 40,000 bytes, as generate writes data: lines of long words of a table's small and
@@ -115,7 +116,7 @@ TEST(Squeeze, RealFilesPackAtTheOptimumOrWithinTwoBytes)
     const Bytes stream = read_file(dir / "out");
     EXPECT_EQ(reference_unzx0(stream, 40000).bytes, assembler_text());
     std::printf("a 40,000-byte text -> %zu\n", stream.size());
-    EXPECT_LE(stream.size(), 19699u);
+    EXPECT_LE(stream.size(), 19485u);
 }
 
 void prepare_failures(const TempDir& dir)

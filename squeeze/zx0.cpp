@@ -1,12 +1,12 @@
-// ZX0 packing: a forward parse that keeps, at each position, the few cheapest ways found to reach
-// it (each with the offset a later match may repeat, and whether literals or a match ended there),
-// over the matches that hash chains find; then the blocks of the cheapest way, written as bits.
-// The input is parsed a segment at a time, so the parse's memory does not grow with the input; a
-// match or a literal run may go on across a segment's edge, so that the edges cost next to
-// nothing. A small input is parsed with every offset of the chain at each length it allows.
+// ZX0 packing: a parse that follows, position by position, each offset the match finder has given
+// lately, with the cheapest ways to be after literals or after a match with it (the offset a later
+// match may repeat); then, from the end back, the blocks of the cheapest way, written as bits.
+// The input is parsed a segment at a time, so the parse's memory does not grow with the input; the
+// last block of a segment may go on into the next, so that the edges cost next to nothing.
 #include "zx0.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -15,93 +15,57 @@
 namespace {
 
 using u32 = std::uint32_t;
+using i64 = std::int64_t;
 
-// A continuation is the match that ended the segment before, made longer: a block of its own only
-// until the two are joined.
-enum Kind : std::uint8_t { literals, last_offset_match, new_offset_match, continuation };
-
-// One way to reach a position: the bits it costs, and the block that ends there.
-struct Arrival {
-    u32 cost = std::numeric_limits<u32>::max();
-    u32 from = 0;                // where that block starts (for literals, the run's length is the rest)
-    std::uint16_t offset = 0;    // the last offset after the block
-    std::uint8_t from_slot = 0;  // which way to reach `from` the block follows
-    std::uint8_t kind = literals;
-};
+enum Kind : std::uint8_t { literals, last_offset_match, new_offset_match };
 
 struct Block {
     Kind kind;
     u32 start, length, offset;
 };
 
-// How hard the parse tries: the ways kept at each position, how far back along a hash chain the
-// match finder looks, and how many offsets besides the nearest for each length it gives.
+// How hard the match finder tries: how far back along the chain of positions that start with the
+// same two bytes it looks, and how many offsets besides the nearest for each length it gives.
 struct Effort {
-    unsigned ways, chain_depth, other_offsets;
-    bool chain_of_pairs;  // the chain links positions that start with the same two bytes, not three
+    unsigned chain_depth, other_offsets;
 };
-// A thorough parse for an input up to thorough_length; past it, fewer offsets besides the nearest
-// for each length, and the chain of three bytes, which repetitive data keeps short.
+// A thorough search for an input up to thorough_length; past it, fewer offsets besides the nearest
+// for each length (each is followed for as long as it may be repeated), but farther back.
 constexpr std::size_t thorough_length = 16384;
-constexpr Effort thorough{16, 1024, 1024, true}, broad{24, 1024, 64, false};
-constexpr unsigned deepest = thorough.chain_depth;
-static_assert(broad.chain_depth <= deepest && broad.other_offsets <= thorough.other_offsets);
+constexpr Effort thorough{1024, 1024}, broad{2048, 64};
+constexpr unsigned deepest = std::max(thorough.chain_depth, broad.chain_depth);
 
 // At most this many positions are parsed at a time.
 constexpr u32 segment_length = 1u << 15;
 // A match this long is taken as it is, and the positions it covers are not parsed: the bits a
-// shorter choice could save are nothing beside it, and a long run would cost its length squared.
+// shorter choice could save are nothing beside it.
 constexpr u32 long_match = 4096;
-// Past this, a match is tried at its longest lengths only.
-constexpr u32 dense_lengths = 16;
 constexpr u32 window = 1u << 15;  // a power of two past the farthest offset
 static_assert(window >= zx0_max_offset);
 
-constexpr u32 gamma_bits(u32 v)
+constexpr i64 unreached = std::numeric_limits<i64>::max() / 4;
+
+constexpr i64 gamma_bits(u32 v)
 {
-    return 2 * static_cast<u32>(std::bit_width(v)) - 1;
+    return 2 * static_cast<i64>(std::bit_width(v)) - 1;
 }
 
 // A new offset's bits: the high part's code and the seven bits beside the length's first bit.
-constexpr u32 offset_bits(u32 offset)
+constexpr i64 offset_bits(u32 offset)
 {
     return gamma_bits(((offset - 1) >> 7) + 1) + 7;
 }
 
-// The state an arrival leaves: whether literals ended it, and the offset a match may repeat.
-std::uint64_t state_of(const Arrival& way)
-{
-    return static_cast<std::uint64_t>(way.offset) << 1 |
-           (way.kind == literals ? (std::uint64_t{way.from} << 17) | 1 : 0);
-}
-
-// Keeps the arrival among a position's ways (sorted by cost) if it is one of the cheapest; of two
-// with the same state, the cheaper.
-void offer(Arrival* slots, unsigned ways, const Arrival& way)
-{
-    if (way.cost >= slots[ways - 1].cost)
-        return;  // no cheaper than any way kept, the one of the same state among them
-    const std::uint64_t state = state_of(way);
-    unsigned at = 0;
-    for (; slots[at].cost <= way.cost; at++)
-        if (state_of(slots[at]) == state)
-            return;
-    // The dearer ones move down one place, over the way of the same state or off the end.
-    unsigned last = at;
-    while (last < ways - 1 && state_of(slots[last]) != state)
-        last++;
-    for (unsigned k = last; k > at; k--)
-        slots[k] = slots[k - 1];
-    slots[at] = way;
-}
+// A state dearer than the cheapest at its position by more than its offset's new-offset bits and
+// this slack is not followed: from the cheapest, a match with that offset as a new one costs no
+// more than repeating it, but for a few bits the length codes and a literal's bit may differ by.
+constexpr i64 slack = 8;
 
 // The matches found at a position: for each length, the nearest offset that gives it, and a few
-// other offsets besides, each with its own longest length (a farther offset may be worth taking
-// for a match with the last offset that it makes possible later). The nearest pair of bytes is
-// looked up directly; longer matches along a chain of the positions whose next three bytes hash
-// alike (or, for a thorough search, that start with the same two bytes).
+// other offsets besides (a farther offset may be worth taking for a match with the last offset
+// that it makes possible later), along the chain of the positions that start with the same two
+// bytes, nearest first.
 struct MatchFinder {
-    std::vector<std::int32_t> last_pair = std::vector<std::int32_t>(1 << 16, -1);
     std::vector<std::int32_t> head = std::vector<std::int32_t>(1 << 16, -1);
     std::vector<std::int32_t> chain = std::vector<std::int32_t>(window, -1);  // the position before
     u32 inserted = 0;  // the positions below this are in the tables
@@ -109,17 +73,11 @@ struct MatchFinder {
 
 struct Match {
     u32 length, offset;
-    bool longer;  // longer than every nearer match
 };
 
 u32 pair_key(const unsigned char* p)
 {
     return static_cast<u32>(p[0]) << 8 | p[1];
-}
-
-u32 triple_key(const unsigned char* p)
-{
-    return ((static_cast<u32>(p[0]) << 16 | static_cast<u32>(p[1]) << 8 | p[2]) * 2654435761u) >> 16;
 }
 
 u32 match_length(const unsigned char* data, u32 at, u32 from, u32 limit)
@@ -133,152 +91,334 @@ u32 match_length(const unsigned char* data, u32 at, u32 from, u32 limit)
     return n;
 }
 
-// The matches at position at of data (length bytes), no longer than limit (at least 2), into
-// found; how many.
-unsigned find_matches(MatchFinder& finder, const Effort& effort, const unsigned char* data, std::size_t length, u32 at,
-                      u32 limit, Match* found)
+// The matches at position at of data, no longer than limit (at least 2), into found; how many.
+unsigned find_matches(MatchFinder& finder, const Effort& effort, const unsigned char* data, u32 at, u32 limit,
+                      Match* found)
 {
     for (; finder.inserted < at; finder.inserted++) {
         const u32 p = finder.inserted;
-        finder.last_pair[pair_key(data + p)] = static_cast<std::int32_t>(p);
-        if (p + 2 < length) {
-            const u32 key = effort.chain_of_pairs ? pair_key(data + p) : triple_key(data + p);
-            finder.chain[p & (window - 1)] = finder.head[key];
-            finder.head[key] = static_cast<std::int32_t>(p);
-        }
+        const u32 key = pair_key(data + p);
+        finder.chain[p & (window - 1)] = finder.head[key];
+        finder.head[key] = static_cast<std::int32_t>(p);
     }
     unsigned count = 0, others = 0;
-    u32 best = 1;
-    if (const std::int32_t pair = finder.last_pair[pair_key(data + at)];
-        pair >= 0 && at - static_cast<u32>(pair) <= zx0_max_offset) {
-        best = match_length(data, at, static_cast<u32>(pair), limit);
-        found[count++] = {best, at - static_cast<u32>(pair), true};
-    }
-    if (limit < 3 || best == limit || best >= long_match)
-        return count;
-    std::int32_t p = finder.head[effort.chain_of_pairs ? pair_key(data + at) : triple_key(data + at)];
+    u32 best = 1;  // every position on the chain gives two bytes
+    std::int32_t p = finder.head[pair_key(data + at)];
     for (unsigned depth = 0; depth < effort.chain_depth && p >= 0 && at - static_cast<u32>(p) <= zx0_max_offset;
          depth++) {
         const u32 from = static_cast<u32>(p);
         p = finder.chain[from & (window - 1)];
-        if (count > 0 && at - from == found[0].offset)
-            continue;  // the nearest pair's, found already
         if (data[from + best] == data[at + best]) {
             const u32 n = match_length(data, at, from, limit);
             if (n > best) {
                 best = n;
-                found[count++] = {n, at - from, true};
+                found[count++] = {n, at - from};
                 if (n == limit || n >= long_match)
                     break;
-            } else if (others < effort.other_offsets && n >= 2) {
-                found[count++] = {n, at - from, false};
+            } else if (others < effort.other_offsets) {
+                found[count++] = {n, at - from};
                 others++;
             }
         } else if (others < effort.other_offsets) {
-            if (const u32 n = match_length(data, at, from, best); n >= 2) {
-                found[count++] = {n, at - from, false};
-                others++;
-            }
+            found[count++] = {match_length(data, at, from, best), at - from};
+            others++;
         }
     }
     return count;
 }
 
-// The lengths tried for a match of at most longest bytes: each up to dense_lengths, then the last
-// few; one at its longest when it is long_match or longer.
-u32 next_length(u32 n, u32 longest)
+// Where a block may start: its position, the bits up to there less what the block's length adds,
+// and where the way to it took its offset (the start of the match with a new offset, or seeded).
+struct Start {
+    u32 at;
+    u32 episode;
+    i64 base;
+};
+constexpr u32 seeded = std::numeric_limits<u32>::max();  // the way goes on from the segment before
+
+// The starts of one kind of block for one offset, oldest first. A start is dropped only when
+// another is never dearer at any end: newer and no dearer, or dearer by more than any two length
+// codes differ by.
+template <unsigned room> struct Starts {
+    std::array<Start, room> list;
+    unsigned count = 0;
+
+    void push(const Start& start)
+    {
+        constexpr i64 spread = 2 * 25;
+        if (start.base >= unreached)
+            return;
+        while (count > 0 && list[count - 1].base >= start.base)
+            count--;
+        if (count < room && (count == 0 || start.base < list[0].base + spread))
+            list[count++] = start;
+    }
+
+    // The cheapest end at p by cost(start, p), and the start it comes from.
+    template <class Cost> i64 cheapest(u32 p, Cost cost, Start& from) const
+    {
+        i64 best = unreached;
+        for (unsigned k = 0; k < count; k++)
+            if (const i64 c = cost(list[k], p); c < best) {
+                best = c;
+                from = list[k];
+            }
+        return best;
+    }
+};
+
+i64 literal_end(const Start& s, u32 p)
 {
-    if (longest >= long_match)
-        return n < longest ? longest : n + 1;
-    return n < dense_lengths || n + 8 >= longest ? n + 1 : longest - 8;
+    return s.base + 1 + gamma_bits(p - s.at) + 8 * static_cast<i64>(p);
 }
 
-// Parses the positions from start to end (which is start's first way) and appends the blocks
-// of the cheapest way to end; the first of them may go on a literal run from before start.
-// carried: the length of the match that ended the segment before (0 if none), which a
-// continuation makes longer.
-void parse_segment(const unsigned char* data, std::size_t length, const Effort& effort, u32 start, u32 end, u32 carried,
-                   std::vector<Arrival>& arrivals, MatchFinder& finder, std::vector<Block>& blocks)
+i64 repeat_end(const Start& s, u32 p)
 {
-    const unsigned ways = effort.ways;
-    const u32 span = end - start;
-    const Arrival seed = arrivals.front();  // put there by the caller
-    std::fill(arrivals.begin(), arrivals.begin() + (span + 1) * std::size_t{ways}, Arrival{});
-    arrivals.front() = seed;
-    Arrival* const at_start = arrivals.data() - static_cast<std::size_t>(start) * ways;
-    Match found[deepest + 1];
-    u32 skip_to = start;
-    for (u32 i = start; i < end; i++) {
-        Arrival* const here = at_start + static_cast<std::size_t>(i) * ways;
-        if (i < skip_to || here[0].cost == std::numeric_limits<u32>::max())
-            continue;
-        const u32 limit = end - i;
-        u32 longest = 0;
-        for (unsigned k = 0; k < ways && here[k].cost != std::numeric_limits<u32>::max(); k++) {
-            const Arrival& a = here[k];
-            const auto slot = static_cast<std::uint8_t>(k);
-            if (a.kind != literals) {
-                offer(here + ways, ways, {a.cost + 10, i, a.offset, slot, literals});
-                continue;
-            }
-            const u32 run = i - a.from;
-            offer(here + ways, ways,
-                  {a.cost + 8 + gamma_bits(run + 1) - gamma_bits(run), a.from, a.offset, a.from_slot, literals});
-            if (a.offset > i)
-                continue;
-            const u32 repeat = match_length(data, i, i - a.offset, limit);
-            longest = std::max(longest, repeat);
-            for (u32 n = 1; n <= repeat; n = next_length(n, repeat))
-                offer(here + static_cast<std::size_t>(n) * ways, ways,
-                      {a.cost + 1 + gamma_bits(n), i, a.offset, slot, last_offset_match});
+    return s.base + 1 + gamma_bits(p - s.at);
+}
+
+// A new offset's length is coded less one.
+i64 fresh_end(const Start& s, u32 p, u32 offset)
+{
+    return s.base + 1 + offset_bits(offset) + gamma_bits(p - s.at - 1);
+}
+
+// The last block of the segment before, which the next may make longer.
+struct Seed {
+    Kind kind;
+    u32 start;
+    u32 offset;
+};
+
+// Puts the seed's block among the starts, its cost at the segment's start none; the first
+// segment's seed is the state before the first byte: as after a match, with the offset 1.
+template <class Lists> void plant(Lists& lists, const Seed& seed, u32 start)
+{
+    const u32 run = start - seed.start;
+    if (start == 0)
+        lists.literal.push({0, seeded, 0});
+    else if (seed.kind == literals)
+        lists.literal.push({seed.start, seeded, -(1 + gamma_bits(run) + 8 * static_cast<i64>(start))});
+    else if (seed.kind == last_offset_match)
+        lists.repeat.push({seed.start, seeded, -(1 + gamma_bits(run))});
+    else
+        lists.fresh.push({seed.start, seeded, -(1 + offset_bits(seed.offset) + gamma_bits(run - 1))});
+}
+
+// An offset being followed: the starts of the blocks that may use it, and the new match that
+// starts with it one byte before (which needs a second byte to be a match).
+template <unsigned room> struct Track {
+    Starts<room> literal, repeat, fresh;
+    Start pending{0, 0, unreached};
+    u32 offset = 0;
+    i64 after_literals = unreached, after_match = unreached;
+    Start literals_from{}, match_from{};
+    bool match_is_fresh = false;
+
+    void evaluate(u32 p)
+    {
+        after_literals = literal.cheapest(p, literal_end, literals_from);
+        after_match = repeat.cheapest(p, repeat_end, match_from);
+        Start f{};
+        const i64 fresh_cost = fresh.cheapest(
+            p, [this](const Start& s, u32 at) { return fresh_end(s, at, offset); }, f);
+        match_is_fresh = fresh_cost < after_match;
+        if (match_is_fresh) {
+            after_match = fresh_cost;
+            match_from = f;
         }
-        // The match that ended the segment before goes on, for what its longer length code costs.
-        if (i == start && carried != 0 && seed.kind != literals && seed.offset <= i) {
-            const u32 repeat = match_length(data, i, i - seed.offset, limit);
-            // A new offset's length is coded less one.
-            const u32 coded = seed.kind == new_offset_match ? carried - 1 : carried;
-            longest = std::max(longest, repeat);
-            for (u32 n = 1; n <= repeat; n = next_length(n, repeat))
-                offer(here + static_cast<std::size_t>(n) * ways, ways,
-                      {seed.cost + gamma_bits(coded + n) - gamma_bits(coded), i, seed.offset, 0, continuation});
-        }
-        // The stream starts with literals; a new offset may follow anything after that.
-        const unsigned matches = i == 0 || limit < 2 ? 0 : find_matches(finder, effort, data, length, i, limit, found);
-        u32 shorter = 1;
-        for (unsigned m = 0; m < matches; m++) {
-            const Match& match = found[m];
-            const u32 base = here[0].cost + 1 + offset_bits(match.offset);
-            const auto offset = static_cast<std::uint16_t>(match.offset);
-            longest = std::max(longest, match.length);
-            // Each length from the nearest offset that gives it; another offset only at its longest.
-            for (u32 n = match.longer ? shorter + 1 : match.length; n <= match.length; n = next_length(n, match.length))
-                offer(here + static_cast<std::size_t>(n) * ways, ways,
-                      {base + gamma_bits(n - 1), i, offset, 0, new_offset_match});
-            if (match.longer)
-                shorter = match.length;
-        }
-        if (longest >= long_match)
-            skip_to = i + longest;
     }
 
-    const std::size_t first = blocks.size();
-    u32 pos = end;
-    unsigned slot = 0;
-    while (pos > start) {
-        const Arrival& a = at_start[static_cast<std::size_t>(pos) * ways + slot];
-        blocks.push_back({static_cast<Kind>(a.kind), a.from, pos - a.from, a.offset});
-        if (a.from < start)
+    // After position p is reached (best: its cheapest way), the blocks that may start there.
+    // Returns whether anything is left to follow.
+    bool step(const unsigned char* data, u32 p, i64 best, i64 bound, u32 match_episode, u32 literals_episode)
+    {
+        if (after_literals < unreached && after_literals > best + bound) {
+            literal.count = 0;
+            after_literals = unreached;
+        }
+        if (after_match <= best + bound)
+            literal.push({p, match_episode, after_match - 8 * static_cast<i64>(p)});
+        if (offset <= p && data[p] == data[p - offset]) {
+            repeat.push({p, literals_episode, after_literals});
+            if (pending.base < unreached)
+                fresh.push(pending);
+        } else {
+            repeat.count = 0;
+            fresh.count = 0;
+        }
+        pending.base = unreached;
+        return literal.count + repeat.count + fresh.count > 0;
+    }
+};
+
+// The cheapest way found to each position: its cost, and the offset and state it leaves.
+struct Reached {
+    i64 cost = unreached;
+    u32 episode = 0;
+    std::uint16_t offset = 0;
+    bool after_match = false;
+};
+
+// The offsets being followed, each at most once.
+struct Tracks {
+    std::vector<Track<8>> live;
+    std::vector<std::int32_t> slot = std::vector<std::int32_t>(window + 1, -1);
+
+    Track<8>& of(u32 offset)
+    {
+        if (slot[offset] < 0) {
+            slot[offset] = static_cast<std::int32_t>(live.size());
+            live.emplace_back().offset = offset;
+        }
+        return live[static_cast<std::size_t>(slot[offset])];
+    }
+
+    void remove(std::size_t k)
+    {
+        slot[live[k].offset] = -1;
+        if (k + 1 != live.size()) {
+            live[k] = live.back();
+            slot[live[k].offset] = static_cast<std::int32_t>(k);
+        }
+        live.pop_back();
+    }
+
+    void keep_only(u32 offset)
+    {
+        for (std::size_t k = live.size(); k-- > 0;)
+            if (live[k].offset != offset)
+                remove(k);
+    }
+
+    void clear()
+    {
+        for (const auto& t : live)
+            slot[t.offset] = -1;
+        live.clear();
+    }
+};
+
+// The first pass over a segment: the cheapest cost of each position, with the offset, state and
+// start of the way there.
+void reach(const unsigned char* data, const Effort& effort, u32 start, u32 end, const Seed& seed, MatchFinder& finder,
+           Tracks& tracks, std::vector<Reached>& reached)
+{
+    reached.assign(end - start + 1, Reached{});
+    tracks.clear();
+    {
+        auto& t = tracks.of(start == 0 ? 1 : seed.offset);
+        plant(t, seed, start);
+    }
+    Match found[deepest + 1];
+    for (u32 p = start; p <= end; p++) {
+        Reached here;
+        for (auto& t : tracks.live) {
+            t.evaluate(p);
+            if (t.after_literals < here.cost)
+                here = {t.after_literals, t.literals_from.episode, static_cast<std::uint16_t>(t.offset), false};
+            if (t.after_match < here.cost)
+                here = {t.after_match, t.match_from.episode, static_cast<std::uint16_t>(t.offset), true};
+        }
+        if (p == 0)
+            here = {0, seeded, 1, true};
+        reached[p - start] = here;
+        if (p == end)
             break;
-        pos = a.from;
-        slot = a.from_slot;
+        for (std::size_t k = 0; k < tracks.live.size();) {
+            auto& t = tracks.live[k];
+            if (t.step(data, p, here.cost, offset_bits(t.offset) + slack, t.match_from.episode,
+                       t.literals_from.episode))
+                k++;
+            else
+                tracks.remove(k);
+        }
+        // The stream starts with literals; a new offset may follow anything after that.
+        const u32 limit = end - p;
+        const unsigned matches = p == 0 || limit < 2 ? 0 : find_matches(finder, effort, data, p, limit, found);
+        u32 longest = 0, longest_offset = 0;
+        for (unsigned m = 0; m < matches; m++) {
+            tracks.of(found[m].offset).pending = {p, p, here.cost};
+            if (found[m].length > longest) {
+                longest = found[m].length;
+                longest_offset = found[m].offset;
+            }
+        }
+        // The match made at most a little shorter by a new start or one going on from before.
+        if (longest >= long_match) {
+            tracks.keep_only(longest_offset);
+            auto& t = tracks.of(longest_offset);
+            t.fresh.push(t.pending);
+            t.pending.base = unreached;
+            p += longest - 1;
+        }
+    }
+}
+
+// The blocks of the cheapest way, found again for one offset: from the start of the way's first
+// match with it (or the segment's start, when the way goes on from the segment before) to the
+// position to, with every start the format allows, appended last first. Returns where the first
+// of them, a match with a new offset, starts, or seeded when the way reached the segment's start.
+struct Replay {
+    std::vector<Start> literals_from, match_from;
+    std::vector<std::uint8_t> match_is_fresh;
+};
+
+u32 replay(const unsigned char* data, u32 start, const Seed& seed, const std::vector<Reached>& reached, u32 to,
+           Replay& r, std::vector<Block>& blocks)
+{
+    const Reached& goal = reached[to - start];
+    const u32 offset = goal.offset;
+    const u32 from = goal.episode == seeded ? start : goal.episode;
+    const std::size_t span = to - from + 1;
+    r.literals_from.resize(span);
+    r.match_from.resize(span);
+    r.match_is_fresh.assign(span, 0);
+    Track<64> t;  // room for every start the rule keeps: the same way, or a cheaper one, is found
+    t.offset = offset;
+    if (goal.episode == seeded)
+        plant(t, seed, start);
+    for (u32 p = from;; p++) {
+        t.evaluate(p);
+        const std::size_t k = p - from;
+        r.literals_from[k] = t.literals_from;
+        r.match_from[k] = t.match_from;
+        r.match_is_fresh[k] = t.match_is_fresh;
+        if (p == to)
+            break;
+        t.step(data, p, 0, unreached, 0, 0);
+        if (p > 0 && offset <= p && data[p] == data[p - offset])
+            t.pending = {p, 0, reached[p - start].cost};
+    }
+    bool match = goal.after_match;
+    for (u32 p = to;;) {
+        const std::size_t k = p - from;
+        const Start& s = match ? r.match_from[k] : r.literals_from[k];
+        const Kind kind = !match ? literals : r.match_is_fresh[k] ? new_offset_match : last_offset_match;
+        blocks.push_back({kind, s.at, p - s.at, offset});
+        if (s.episode == seeded)
+            return seeded;
+        if (kind == new_offset_match)
+            return s.at;
+        p = s.at;
+        match = !match;
+    }
+}
+
+// Parses the positions from start to end, going on from the seed, and appends the blocks of the
+// cheapest way to end; the first of them may make the seed's block longer.
+void parse_segment(const unsigned char* data, const Effort& effort, u32 start, u32 end, const Seed& seed,
+                   MatchFinder& finder, Tracks& tracks, std::vector<Reached>& reached, Replay& r,
+                   std::vector<Block>& blocks)
+{
+    reach(data, effort, start, end, seed, finder, tracks, reached);
+    const std::size_t first = blocks.size();
+    for (u32 p = end; p > start;) {
+        p = replay(data, start, seed, reached, p, r, blocks);
+        if (p == seeded)
+            break;
     }
     std::reverse(blocks.begin() + static_cast<std::ptrdiff_t>(first), blocks.end());
-    // The next segment's seed: the way chosen to reach end, its cost counted from there.
-    Arrival next = at_start[static_cast<std::size_t>(end) * ways];
-    next.cost = 0;
-    if (next.kind == continuation)
-        next.kind = seed.kind;  // what the joined block is
-    arrivals.front() = next;
 }
 
 // Control bits go into bytes taken from the stream where the first of their eight is written, so
@@ -335,8 +475,6 @@ void write_block(BitWriter& writer, const unsigned char* data, const Block& bloc
             static_cast<unsigned char>((127 - ((block.offset - 1) & 127)) << 1 | (block.length - 1 == 1 ? 1 : 0)));
         writer.number(block.length - 1, 0, true);
         break;
-    case continuation:
-        break;  // joined to the block before it once its segment is parsed
     }
 }
 
@@ -348,29 +486,25 @@ std::vector<unsigned char> pack_zx0(const unsigned char* data, std::size_t lengt
     out.reserve(length + length / 8 + 16);
     BitWriter writer{out};
     MatchFinder finder;
+    Tracks tracks;
+    std::vector<Reached> reached;
+    Replay replayed;
     const Effort& effort = length <= thorough_length ? thorough : broad;
-    std::vector<Arrival> arrivals((std::min<std::size_t>(length, segment_length) + 1) * effort.ways);
-    // Before the first byte: as after a match, so that literals come first, and the offset 1.
-    arrivals.front() = {0, 0, 1, 0, new_offset_match};
     std::vector<Block> blocks;
+    Seed seed{literals, 0, 1};
     bool first = true;
     const auto n = static_cast<u32>(length);
     for (u32 start = 0; start < n;) {
         const u32 end = std::min<u32>(n, start + segment_length);
         const std::size_t held = blocks.size();  // the last block of the segment before, or none
-        const u32 carried = held == 1 && blocks[0].kind != literals ? blocks[0].length : 0;
-        parse_segment(data, length, effort, start, end, carried, arrivals, finder, blocks);
-        // A run of literals across the segments' edge is one block, which the segment's first is;
-        // a match made longer is one block, the one before.
+        parse_segment(data, effort, start, end, seed, finder, tracks, reached, replayed, blocks);
+        // The seed's block made longer is one block, the segment's first.
         if (held == 1 && blocks[1].start < start)
             blocks.erase(blocks.begin());
-        else if (held == 1 && blocks[1].kind == continuation) {
-            blocks[0].length += blocks[1].length;
-            blocks.erase(blocks.begin() + 1);
-        }
         for (std::size_t k = 0; k + 1 < blocks.size(); k++, first = false)
             write_block(writer, data, blocks[k], first);
         blocks.erase(blocks.begin(), blocks.end() - 1);
+        seed = {blocks.back().kind, blocks.back().start, blocks.back().offset};
         start = end;
     }
     write_block(writer, data, blocks.back(), first);

@@ -208,8 +208,8 @@ TEST(ZX0, RunsAreTheFewestBlocks)
     EXPECT_EQ(reference_unzx0(packed, repeated.size()).bytes, repeated);
 }
 
-// Past the thorough parse's 16 KiB, the parse stays near the optimum: the scrolling level as one
-// image, as a user imports it, against the exact programme.
+// Past the thorough search's 16 KiB, the parse stays within 0.3% of the optimum: the scrolling
+// level as one image, as a user imports it, across the parse's segments, against the exact programme.
 TEST(ZX0, PastSixteenKibibytesTheParseStaysNearTheOptimum)
 {
     TempDir dir;
@@ -222,11 +222,11 @@ TEST(ZX0, PastSixteenKibibytesTheParseStaysNearTheOptimum)
     EXPECT_EQ(reference_unzx0(stream, image.size()).bytes, image);
     const std::int64_t fewest = (optimal_zx0_bits(image.data(), image.size()) + 7) / 8;
     std::printf("the scrolling level: %zu bytes, the optimum %lld\n", stream.size(), static_cast<long long>(fewest));
-    EXPECT_LE(static_cast<double>(stream.size()), 1.006 * static_cast<double>(fewest));
+    EXPECT_LE(static_cast<double>(stream.size()), 1.003 * static_cast<double>(fewest));
 }
 
-// Bytes that differ only in their top bit, where a key that dropped it would find a pair or a
-// triple that is not there: short inputs for the thorough parse, long ones for the broad one.
+// Bytes that differ only in their top bit, where a key that dropped it would find a pair that is
+// not there: short inputs for the thorough search, long ones for the broad one.
 TEST(ZX0, NearlyAlikeBytesComeBackExactly)
 {
     std::vector<Bytes> inputs = {{0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF},
