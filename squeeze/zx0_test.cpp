@@ -171,6 +171,12 @@ TEST(ZX0, EveryInputComesBackExactly)
         tiles[tiles.size() - 1 - generator() % 64] = static_cast<unsigned char>(generator());
     }
     inputs.emplace_back("600 KB of tiles", tiles);
+    // Across the first segment's edge: a copy of what came 20,000 bytes before with a byte changed
+    // every 500, so that literals and matches with the last offset go across it.
+    Bytes copied = random_bytes(70000, 4);
+    for (std::size_t k = 25000; k < 40000; k++)
+        copied[k] = k % 500 == 0 ? static_cast<unsigned char>(~copied[k - 20000]) : copied[k - 20000];
+    inputs.emplace_back("a copy with changes across the edge", copied);
     for (const char* name : {"face.bin", "room.bin", "hello.txt", "ship.png"})
         inputs.emplace_back(name, read_file(std::string(EXAMPLES_DIR) + "/" + name));
     for (const auto& [what, data] : inputs) {
@@ -178,7 +184,7 @@ TEST(ZX0, EveryInputComesBackExactly)
         ASSERT_EQ(unpacked.error, "") << what;
         ASSERT_EQ(unpacked.bytes, data) << what;
     }
-    EXPECT_EQ(inputs.size(), 608u);
+    EXPECT_EQ(inputs.size(), 609u);
 }
 
 // A run is the fewest blocks the format allows, across the parse's segments and past 65,535
