@@ -83,9 +83,17 @@ u32 pair_key(const unsigned char* p)
 u32 match_length(const unsigned char* data, u32 at, u32 from, u32 limit)
 {
     u32 n = 0;
-    // Eight bytes at a compare while they are alike, then the last few one by one.
-    while (n + 8 <= limit && std::memcmp(data + at + n, data + from + n, 8) == 0)
-        n += 8;
+    // Eight bytes at a compare, the first that differs found from where their bits differ; then
+    // the last few one by one.
+    for (; n + 8 <= limit; n += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, data + at + n, 8);
+        std::memcpy(&b, data + from + n, 8);
+        if (const std::uint64_t differ = a ^ b; differ != 0)
+            return n + static_cast<u32>(std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                                   : std::countl_zero(differ)) /
+                           8;
+    }
     while (n < limit && data[at + n] == data[from + n])
         n++;
     return n;
