@@ -86,10 +86,19 @@ static Made refused(std::string file, std::string reason)
 
 // Up to limit + 1 bytes of the file, so that a longer file shows; the system's reason it cannot
 // be read, or empty.
-static std::string read_input(const char* path, std::size_t limit, Bytes& data)
+// The file's bytes, up to a byte past limit: the read's error, or, given what no file longer than
+// limit can be, the refusal of one that is; without it, a longer file is the caller's to cut.
+static std::string read_input(const char* path, std::size_t limit, Bytes& data, const std::string& longer_than = "")
 {
-    const int error = read_file_up_to(path, limit + 1, data);
-    return error != 0 ? std::strerror(error) : "";
+    if (const int error = read_file_up_to(path, limit + 1, data); error != 0)
+        return std::strerror(error);
+    if (longer_than.empty() || data.size() <= limit)
+        return "";
+    std::string refusal = "the file has more than ";
+    refusal += std::to_string(limit);
+    refusal += " bytes, ";
+    refusal += longer_than;
+    return refusal;
 }
 
 static Made made_one(const char* output, Bytes bytes)
@@ -126,12 +135,10 @@ static Made run_show(const CommandLine& line)
 {
     const Command& c = *line.command;
     Bytes data;
-    const std::string unread = read_input(line.files[0], c.limit, data);
+    const std::string unread = read_input(line.files[0], c.limit, data,
+                                          c.kind == nullptr ? "" : std::string("more than any ") + c.kind + " has");
     if (!unread.empty())
         return refused(line.files[0], unread);
-    if (data.size() > c.limit && c.kind != nullptr)
-        return refused(line.files[0], "the file has more than " + std::to_string(c.limit) + " bytes, more than any " +
-                                          c.kind + " has");
     data.resize(std::min(data.size(), c.limit));
     const ReadImage file = c.reader(data.data(), data.size());
     if (!file.refusal.empty())
@@ -143,11 +150,8 @@ static Made run_show(const CommandLine& line)
 static std::string read_tile_file(const char* path, const TileShape& shape, Bytes& tiles)
 {
     const std::size_t most = max_map_tiles * record_size(shape);
-    const std::string unread = read_input(path, most, tiles);
-    if (!unread.empty())
+    if (const std::string unread = read_input(path, most, tiles, "more tiles than a map can name"); !unread.empty())
         return unread;
-    if (tiles.size() > most)
-        return "the file has more than " + std::to_string(most) + " bytes, more tiles than a map can name";
     return tile_file_refusal(tiles.size(), shape);
 }
 
@@ -155,12 +159,9 @@ static Made run_tiles(const CommandLine& line)
 {
     const std::size_t most = max_map_tiles * record_size(line.layout.shape);
     Bytes data;
-    const std::string unread = read_input(line.files[0], most, data);
+    const std::string unread = read_input(line.files[0], most, data, "more than any tile set has");
     if (!unread.empty())
         return refused(line.files[0], unread);
-    if (data.size() > most)
-        return refused(line.files[0],
-                       "the file has more than " + std::to_string(most) + " bytes, more than any tile set has");
     const ReadImage file = read_tile_set(data.data(), data.size(), line.layout.shape);
     if (!file.refusal.empty())
         return refused(line.files[0], file.refusal);
@@ -390,15 +391,12 @@ static Made run_sheet(const CommandLine& line)
     const std::size_t limit = static_cast<std::size_t>(max_sheet_side / layout.frame_width) *
                               (max_sheet_side / layout.frame_height) * frame_bytes(layout);
     Bytes data;
-    const std::string unread = read_input(line.files[0], limit, data);
+    std::string longer = "more than the largest sheet holds: ";
+    longer += std::to_string(max_sheet_side) + " x " + std::to_string(max_sheet_side) + " pixels of ";
+    longer += std::to_string(layout.frame_width) + " x " + std::to_string(layout.frame_height) + " frames";
+    const std::string unread = read_input(line.files[0], limit, data, longer);
     if (!unread.empty())
         return refused(line.files[0], unread);
-    if (data.size() > limit)
-        return refused(line.files[0],
-                       "the file has more than " + std::to_string(limit) +
-                           " bytes, more than the largest sheet holds: " + std::to_string(max_sheet_side) + " x " +
-                           std::to_string(max_sheet_side) + " pixels of " + std::to_string(layout.frame_width) + " x " +
-                           std::to_string(layout.frame_height) + " frames");
     const Sheet sheet = lay_out_sheet(data.size(), layout, line.sheet_columns);
     if (!sheet.refusal.empty())
         return refused(line.files[0], sheet.refusal);
