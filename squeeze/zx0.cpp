@@ -363,15 +363,17 @@ void reach(const unsigned char* data, const Effort& effort, u32 start, u32 end, 
     }
 }
 
-// The blocks of the cheapest way, found again for one offset: from the start of the way's first
-// match with it (or the segment's start, when the way goes on from the segment before) to the
-// position to, with every start the format allows, appended last first. Returns where the first
-// of them, a match with a new offset, starts, or seeded when the way reached the segment's start.
+// Where the cheapest ways to be after literals and after a match with one offset come from, at
+// each position of the stretch a replay goes over (kept from one replay to the next).
 struct Replay {
     std::vector<Start> literals_from, match_from;
     std::vector<std::uint8_t> match_is_fresh;
 };
 
+// The blocks of the cheapest way, found again for one offset: from the start of the way's first
+// match with it (or the segment's start, when the way goes on from the segment before) to the
+// position to, with every start the format allows, appended last first. Returns where the first
+// of them, a match with a new offset, starts, or seeded when the way reached the segment's start.
 u32 replay(const unsigned char* data, u32 start, const Seed& seed, const std::vector<Reached>& reached, u32 to,
            Replay& r, std::vector<Block>& blocks)
 {
