@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "outputs.hpp"
 #include "program.hpp"
 #include "streams.hpp"
 #include "ti92s.hpp"
 
-static const char usage[] = "Usage: progpak [--] INPUT.elf OUTPUT.89z|.9xz|.v2z\n"
+static const char usage[] = "Usage: progpak [--no-relocations] [--] INPUT.elf OUTPUT.89z|.9xz|.v2z\n"
                             "       progpak --help | --version\n";
-static const char help[] = "Usage: progpak [--] INPUT.elf OUTPUT.89z|.9xz|.v2z\n"
-                           "       progpak --help | --version\n"
-                           "\n"
-                           "Writes the 68000 program INPUT.elf (linked by m68k-linux-gnu-ld -q with the kit's\n"
-                           "kit-program.ld: one section from address 0, its relocations kept) as a program for\n"
-                           "the calculator that OUTPUT's extension names: .89z the TI-89, .9xz the TI-92 Plus,\n"
-                           ".v2z the Voyage 200. The variable is named after OUTPUT, in folder main.\n";
+static const char about[] = "Writes the 68000 program INPUT.elf (linked by m68k-linux-gnu-ld -q with the kit's\n"
+                            "kit-program.ld: one section from address 0, its relocations kept) as a program for\n"
+                            "the calculator that OUTPUT's extension names: .89z the TI-89, .9xz the TI-92 Plus,\n"
+                            ".v2z the Voyage 200. The variable is named after OUTPUT, in folder main.\n"
+                            "--no-relocations takes a program that has no relocations at all: it must hold no\n"
+                            "absolute reference to itself.\n";
 
 // The program files by the output's extension, in any case; the TI-92's own (no signature) are
 // named to be refused with the reason.
@@ -68,11 +68,13 @@ int main(int argc, char** argv)
 {
     open_silent_streams("progpak");
     argv = program_arguments(argc, argv);
-    const InputAndOutput line = two_files_line(argc, argv, help, usage, "progpak " KIT_VERSION "\n");
-    if (line.input == nullptr)
+    bool without_relocations = false;
+    const FilesLine line = silent_command_line(
+        argc, argv, {usage, about, "progpak " KIT_VERSION "\n", {{"--no-relocations", &without_relocations}}});
+    if (line.files.empty())
         return line.status;
-    const char* input_path = line.input;
-    const char* output_path = line.output;
+    const char* input_path = line.files[0];
+    const char* output_path = line.files[1];
     if (const char* refusal = name_refusal(output_path))
         return report_failure(output_path, refusal);
 
@@ -85,15 +87,14 @@ int main(int argc, char** argv)
         return report_failure(input_path, "is larger than 16 MiB, far more than any program's ELF file");
     if (overwrites_input(input_path, output_path))
         return report_failure(output_path, "is the input file, which progpak never changes");
-    const Program program = program_of_elf(elf.data(), elf.size());
+    const Program program = program_of_elf(elf.data(), elf.size(), without_relocations);
     if (!program.refusal.empty())
         return report_failure(input_path, program.refusal);
 
     const Bytes file = link_file_of(program_model(output_path)->signature, program_type, program.content.data(),
                                     program.content.size(), program_name(output_path), date_now());
-    std::size_t failed = 0;
     const std::vector<NewOutput> outputs = {{output_path, file.data(), file.size()}};
-    if (const int error = write_outputs(outputs, failed); error != 0)
-        return report_failure(output_path, std::strerror(error));
+    if (const OutputFailure failure = write_outputs(outputs); failure.error != 0)
+        return report_output_failure(outputs, failure);
     return 0;
 }

@@ -33,13 +33,16 @@ std::string progpak()
 #endif
 
 // Assembles source and links it with the kit's script, its relocations kept: DIR/NAME.elf.
+// Without the script's -T, ld_options give the whole link step.
 void link_program(const TempDir& dir, const std::string& name, const std::string& source,
-                  const std::vector<std::string>& ld_options = {})
+                  const std::vector<std::string>& ld_options = {}, bool with_script = true)
 {
     write_file(dir / (name + ".s"), source);
     RunResult r = run_native(M68K_AS, {"-m68000", "--fatal-warnings", "-o", dir / (name + ".o"), dir / (name + ".s")});
     ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<std::string> args{"-q", "-T", LINKER_SCRIPT, "-o", dir / (name + ".elf"), dir / (name + ".o")};
+    std::vector<std::string> args{"-o", dir / (name + ".elf"), dir / (name + ".o")};
+    if (with_script)
+        args.insert(args.begin(), {"-q", "-T", LINKER_SCRIPT});
     args.insert(args.end(), ld_options.begin(), ld_options.end());
     r = run_native(M68K_LD, args);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -153,6 +156,37 @@ TEST(Progpak, TheTableMakesThePointersRightWhereverTheProgramIsLoaded)
 }
 #endif
 
+TEST(Progpak, HelpAndVersion)
+{
+    for (const char* word : {"--help", "-h"}) {
+        const RunResult r = run(progpak(), {word});
+        EXPECT_EQ(r.status, 0) << word;
+        EXPECT_EQ(r.out, read_file_text(GOLDEN_DIR "/help.txt")) << word;
+        EXPECT_EQ(r.err, "");
+    }
+    const RunResult r = run(progpak(), {"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("progpak ", 0), 0u);
+}
+
+// A program with no relocations at all, said so: made, and it runs wherever it is loaded.
+TEST(Progpak, AProgramWithoutRelocationsIsMadeWhenSaidSo)
+{
+    NEEDS_PROGRAM_PEERS();
+    TempDir dir;
+    link_program(dir, "fixed", " .globl _start\n_start:\n move.w value(%pc),%d0\n rts\nvalue: .word 0x1234\n");
+    const RunResult r = run(progpak(), {"--no-relocations", "--", dir / "fixed.elf", dir / "fixed.89z"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+#ifdef HAVE_PROGRAM_PEERS
+    const Bytes content = program_content(read_file(dir / "fixed.89z"));
+    EXPECT_EQ(Bytes(content.end() - 3, content.end()), (Bytes{0, 0, 0xF3}));  // no entry in its table
+    const M68kRun loaded = run_relocated(content, 0x5432);
+    ASSERT_EQ(loaded.fault, "");
+    EXPECT_EQ(loaded.d[0] & 0xFFFF, 0x1234u);
+#endif
+}
+
 // What progpak refuses, each before it makes its output: the file and the reason.
 TEST(Progpak, RefusalsNameTheFileAndTheReason)
 {
@@ -162,9 +196,19 @@ TEST(Progpak, RefusalsNameTheFileAndTheReason)
     link_program(dir, "short", " .globl _start\n_start:\n move.w #value,%d0\n rts\nvalue: .word 1\n");
     link_program(dir, "outside", " .globl _start\n .globl far\n_start:\n move.l #far,%d0\n rts\n",
                  {"--unresolved-symbols=ignore-all"});
+    // The same program linked without -q (no relocations), at another address, and with its
+    // entry past its first byte.
+    link_program(dir, "plain", pointer_table, {"-T", LINKER_SCRIPT}, false);
+    link_program(dir, "moved", pointer_table, {"-q", "-T", LINKER_SCRIPT, "--section-start=.text=0x1000"}, false);
+    link_program(dir, "entry", " .globl _start\n nop\n_start:\n lea value(%pc),%a0\n rts\n .data\nvalue: .long 1\n");
+    // A program with no relocations at all: its references are PC-relative or to fixed addresses.
+    link_program(dir, "fixed",
+                 " .globl _start\n_start:\n move.l 0xC8.w,%a0\n lea value(%pc),%a1\n rts\nvalue: .word 1\n");
     write_file(dir / "notes.txt", "not an ELF file\n");
     ASSERT_EQ(run_native(M68K_AS, {"-m68000", "-o", dir / "object.o", dir / "ptrs.s"}).status, 0);
     write_file(dir / "out.89z", "a user's file");
+    const std::string usage = "Usage: progpak [--no-relocations] [--] INPUT.elf OUTPUT.89z|.9xz|.v2z\n"
+                              "       progpak --help | --version";
     const struct {
         const char* what;
         std::vector<std::string> args;
@@ -188,14 +232,28 @@ TEST(Progpak, RefusalsNameTheFileAndTheReason)
          {"@/ptrs.elf", "@/out.bin"},
          "@/out.bin: is not a program's link file: .89z (TI-89), .9xz (TI-92 Plus) or .v2z (Voyage 200)"},
         {"a missing input", {"@/gone.elf", "@/out.89z"}, "@/gone.elf: No such file or directory"},
+        {"linked without its relocations kept",
+         {"@/plain.elf", "@/out.89z"},
+         "@/plain.elf: it has no relocations: link it with them kept (ld -q, as kit.mk's KIT_LINK does), or, for a "
+         "program with no absolute reference to itself, give --no-relocations"},
+        {"a program with none, not said",
+         {"@/fixed.elf", "@/out.89z"},
+         "@/fixed.elf: it has no relocations: link it with them kept (ld -q, as kit.mk's KIT_LINK does), or, for a "
+         "program with no absolute reference to itself, give --no-relocations"},
+        {"linked at another address",
+         {"--no-relocations", "@/moved.elf", "@/out.89z"},
+         "@/moved.elf: its section starts at 0x1000, not 0: link it with the kit's linker script"},
+        {"an entry past the first byte",
+         {"@/entry.elf", "@/out.89z"},
+         "@/entry.elf: its entry point is 0x2, not its first byte, where the calculator starts a program: link it "
+         "with the kit's linker script, which puts kit-start.s (_start) first"},
+        {"an unknown option",
+         {"--no-relocation", "@/fixed.elf", "@/out.89z"},
+         "unknown option '--no-relocation'\n" + usage},
         {"onto its input",
          {"@/ptrs.elf", "@/ptrs.elf"},
          "@/ptrs.elf: is not a program's link file: .89z (TI-89), .9xz (TI-92 Plus) or .v2z (Voyage 200)"},
-        {"no files",
-         {},
-         "an input file and an output file, not 0\n" + std::string("Usage: progpak [--] INPUT.elf "
-                                                                   "OUTPUT.89z|.9xz|.v2z\n       "
-                                                                   "progpak --help | --version")},
+        {"no files", {}, "an input file and an output file, not 0\n" + usage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -27,10 +27,12 @@ struct Program {
     std::vector<Reference> references;
 };
 
-// Reads the ELF file in data: one allocated section from address 0; its R_68K_32 relocations
-// to itself go in the table, its PC-relative ones and those to absolute symbols need nothing,
-// and any other is refused, naming its symbol and place.
-Program program_of_elf(const unsigned char* data, std::size_t length);
+// Reads the ELF file in data: one allocated section from address 0, where it starts; its
+// R_68K_32 relocations to itself go in the table, its PC-relative ones and those to absolute
+// symbols need nothing, and any other is refused, naming its symbol and place. A file with no
+// relocations was linked without them kept, and is refused unless without_relocations says the
+// program needs none.
+Program program_of_elf(const unsigned char* data, std::size_t length, bool without_relocations = false);
 
 // The content of a program of these bytes and references (sorted or not): the bytes, a zero byte
 // if they are odd in number, 00 00, the table and the tag.

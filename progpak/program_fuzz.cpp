@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const Program program = program_of_elf(data, size);
+    // Taken as a program that may have no relocations, so that one without them is read through.
+    const Program program = program_of_elf(data, size, true);
     if (!program.refusal.empty())
         return 0;
     const Bytes& content = program.content;

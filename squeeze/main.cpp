@@ -7,27 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "outputs.hpp"
 #include "streams.hpp"
 #include "zx0.hpp"
 
 static const char usage[] = "Usage: squeeze [--] INPUT OUTPUT\n"
                             "       squeeze --help | --version\n";
-static const char help[] = "Usage: squeeze [--] INPUT OUTPUT\n"
-                           "       squeeze --help | --version\n"
-                           "\n"
-                           "Writes INPUT (1 byte to 16 MiB) as a ZX0 stream (version 2) in OUTPUT, for a 68000\n"
-                           "program to unpack with the kit's unzx0. The stream has no header: the program must\n"
-                           "know how many bytes it unpacks to.\n";
+static const char about[] = "Writes INPUT (1 byte to 16 MiB) as a ZX0 stream (version 2) in OUTPUT, for a 68000\n"
+                            "program to unpack with the kit's unzx0. The stream has no header: the program must\n"
+                            "know how many bytes it unpacks to.\n";
 
 int main(int argc, char** argv)
 {
     open_silent_streams("squeeze");
     argv = program_arguments(argc, argv);
-    const InputAndOutput line = two_files_line(argc, argv, help, usage, "squeeze " KIT_VERSION "\n");
-    if (line.input == nullptr)
+    const FilesLine line = silent_command_line(argc, argv, {usage, about, "squeeze " KIT_VERSION "\n", {}});
+    if (line.files.empty())
         return line.status;
-    const char* input_path = line.input;
-    const char* output_path = line.output;
+    const char* input_path = line.files[0];
+    const char* output_path = line.files[1];
 
     // One byte past the most squeeze packs shows an input that is too long.
     std::vector<unsigned char> data;
@@ -41,8 +39,8 @@ int main(int argc, char** argv)
         return report_failure(output_path, "is the input file, which squeeze never changes");
     const std::vector<unsigned char> stream = pack_zx0(data.data(), data.size());
 
-    std::size_t failed = 0;
-    if (const int error = write_outputs({{output_path, stream.data(), stream.size()}}, failed); error != 0)
-        return report_failure(output_path, std::strerror(error));
+    const std::vector<NewOutput> outputs = {{output_path, stream.data(), stream.size()}};
+    if (const OutputFailure failure = write_outputs(outputs); failure.error != 0)
+        return report_output_failure(outputs, failure);
     return 0;
 }

@@ -179,12 +179,14 @@ TEST(Squeeze, NeverWritesOverItsInput)
 
 TEST(Squeeze, HelpAndVersion)
 {
-    RunResult r = run(squeeze(), {"--help"});
-    EXPECT_EQ(r.status, 0);
-    const Bytes golden = read_file(GOLDEN_DIR "/help.txt");
-    EXPECT_EQ(r.out, std::string(golden.begin(), golden.end()));
-    EXPECT_EQ(r.out.substr(0, usage.size()), usage);
-    EXPECT_EQ(r.err, "");
+    RunResult r;
+    for (const char* word : {"--help", "-h"}) {
+        r = run(squeeze(), {word});
+        EXPECT_EQ(r.status, 0) << word;
+        EXPECT_EQ(r.out, read_file_text(GOLDEN_DIR "/help.txt")) << word;
+        EXPECT_EQ(r.out.substr(0, usage.size()), usage);
+        EXPECT_EQ(r.err, "");
+    }
     r = run(squeeze(), {"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("squeeze ", 0), 0u);

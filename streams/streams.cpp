@@ -1,6 +1,8 @@
 // The standard streams, file names and output files of every program.
 #include "streams.hpp"
 
+#include "outputs.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -118,33 +120,42 @@ void put_standard_output(const char* text)
         standard_output_error = errno != 0 ? errno : EIO;
 }
 
-InputAndOutput two_files_line(int argc, char** argv, const char* help, const char* usage, const char* version)
+FilesLine silent_command_line(int argc, char** argv, const SilentCommand& command)
 {
-    InputAndOutput line;
+    FilesLine line;
+    const auto wrong = [&](const std::string& what) {
+        std::fprintf(stderr, "%s: %s\n%s", silent_program_name, what.c_str(), command.usage);
+        line.status = 1;
+        return line;
+    };
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        put_standard_output(help);
+        put_standard_output((std::string(command.usage) + "\n" + command.about).c_str());
         return line;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        put_standard_output(version);
+        put_standard_output(command.version);
         return line;
     }
+    unsigned files = command.files;
     int first = 1;
-    if (argc > 1 && std::strcmp(argv[1], "--") == 0)
-        first = 2;
-    else if (argc > 1 && argv[1][0] == '-' && argv[1][1] != 0) {
-        std::fprintf(stderr, "%s: unknown option '%s'\n%s", silent_program_name, argv[1], usage);
-        line.status = 1;
-        return line;
+    for (; first < argc && argv[first][0] == '-' && argv[first][1] != 0; first++) {
+        if (std::strcmp(argv[first], "--") == 0) {
+            first++;
+            break;
+        }
+        const SilentOption* option = nullptr;
+        for (const SilentOption& o : command.options)
+            if (std::strcmp(argv[first], o.name) == 0)
+                option = &o;
+        if (option == nullptr)
+            return wrong(std::string("unknown option '") + argv[first] + "'");
+        *option->set = true;
+        files = option->files != 0 ? option->files : files;
     }
-    if (argc - first != 2) {
-        std::fprintf(stderr, "%s: an input file and an output file, not %d\n%s", silent_program_name, argc - first,
-                     usage);
-        line.status = 1;
-        return line;
-    }
-    line.input = argv[first];
-    line.output = argv[first + 1];
+    if (static_cast<unsigned>(argc - first) != files)
+        return wrong(std::string(files == 1 ? "an input file" : "an input file and an output file") + ", not " +
+                     std::to_string(argc - first));
+    line.files.assign(argv + first, argv + argc);
     return line;
 }
 
@@ -376,280 +387,4 @@ int write_and_close(std::FILE* out, const void* data, std::size_t size)
     const int write_error = wrote ? 0 : errno != 0 ? errno : EIO;
     const int close_error = close_output(out);
     return write_error != 0 ? write_error : close_error;
-}
-
-// The new files of outputs not yet in place, for a run that ends early to remove: a fixed table
-// of names made before their files, as a signal handler may read it at any moment.
-using NameChar = std::filesystem::path::value_type;
-static constexpr int most_unfinished = 16;
-static std::filesystem::path unfinished_names[most_unfinished];
-static const NameChar* volatile unfinished[most_unfinished];
-
-static void remove_name(const NameChar* name)
-{
-#ifdef _WIN32
-    (void)_wremove(name);
-#else
-    (void)unlink(name);
-#endif
-}
-
-void remove_unfinished_outputs()
-{
-    for (int k = 0; k < most_unfinished; k++)
-        if (const NameChar* name = unfinished[k])
-            remove_name(name);
-}
-
-// A signal that ends the run takes the new files with it; the signal's own action then ends it.
-static void end_on_signal(int signal_number)
-{
-    remove_unfinished_outputs();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-}
-
-static void remove_new_files_on_signals()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-#ifdef _WIN32
-    const int endings[] = {SIGINT, SIGTERM, SIGBREAK};
-#else
-    const int endings[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-    // Past a file size limit a write fails (EFBIG) and is reported, in place of ending the run.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
-    for (const int signal_number : endings)
-        if (std::signal(signal_number, end_on_signal) == SIG_IGN)
-            std::signal(signal_number, SIG_IGN);  // left ignored, as nohup leaves them
-}
-
-// While signals are held, a new file and its entry in the table come and go together.
-// Windows has no mask of signals: there a handler may run at any moment.
-struct HeldSignals {
-#ifndef _WIN32
-    sigset_t before;
-    HeldSignals()
-    {
-        sigset_t all;
-        sigfillset(&all);
-        sigprocmask(SIG_BLOCK, &all, &before);
-    }
-    ~HeldSignals()
-    {
-        sigprocmask(SIG_SETMASK, &before, nullptr);
-    }
-    HeldSignals(const HeldSignals&) = delete;
-    HeldSignals& operator=(const HeldSignals&) = delete;
-#endif
-};
-
-namespace {
-// One output on its way: written in place, or as a new file that is to take the target's place.
-struct Pending {
-    std::FILE* in_place = nullptr;  // open until its bytes are written
-    std::filesystem::path target;   // the file that the new one replaces
-    int slot = -1;                  // the new file's entry in unfinished, or -1
-};
-}  // namespace
-
-static void forget_new_file(Pending& pending, bool remove)
-{
-    if (pending.slot < 0)
-        return;
-    [[maybe_unused]] const HeldSignals held;
-    if (remove)
-        remove_name(unfinished[pending.slot]);
-    unfinished[pending.slot] = nullptr;
-    pending.slot = -1;
-}
-
-// Creates a file that no other has the name of (.NAME.new beside NAME, else with a number), with
-// its entry in the table: its descriptor, or -1 with errno set.
-static int create_new_file(Pending& pending)
-{
-    int slot = 0;
-    while (slot < most_unfinished && unfinished[slot] != nullptr)
-        slot++;
-    if (slot == most_unfinished) {
-        errno = EMFILE;
-        return -1;
-    }
-    const std::filesystem::path folder = pending.target.parent_path();
-    const std::filesystem::path::string_type name = pending.target.filename().native();
-    for (int attempt = 0; attempt < 100; attempt++) {
-        std::filesystem::path::string_type candidate = NameChar('.') + name;
-        const std::string suffix = attempt == 0 ? ".new" : ".new" + std::to_string(attempt);
-        candidate.append(suffix.begin(), suffix.end());
-        unfinished_names[slot] = folder / candidate;
-        [[maybe_unused]] const HeldSignals held;
-#ifdef _WIN32
-        const int fd =
-            _wopen(unfinished_names[slot].c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-        const int fd = open(unfinished_names[slot].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-#endif
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd >= 0) {
-            unfinished[slot] = unfinished_names[slot].c_str();
-            pending.slot = slot;
-        }
-        return fd;
-    }
-    return -1;
-}
-
-// Writes the output's bytes, or has its writer write them, and closes the file: 0 or the error
-// number of the first failure.
-static int write_output(std::FILE* out, const NewOutput& output)
-{
-    if (!output.write)
-        return write_and_close(out, output.data, output.size);
-    const int error = output.write(out);
-    const int closed = close_output(out);
-    return error != 0 ? error : closed;
-}
-
-// An output written in place: opened now, and written once every new file is whole.
-static int open_in_place(const NewOutput& output, Pending& pending)
-{
-    pending.in_place = open_file(output.path, "wb");
-    return pending.in_place == nullptr ? (errno != 0 ? errno : EIO) : 0;
-}
-
-#ifdef _WIN32
-// A device (NUL, CON, a serial port) or a pipe, by what the system says of an open handle.
-static bool is_device(const std::filesystem::path& path)
-{
-    const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    const DWORD type = GetFileType(handle);
-    CloseHandle(handle);
-    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
-}
-
-static int open_output(const NewOutput& output, Pending& pending)
-{
-    std::error_code error;
-    pending.target = file_path(output.path);
-    const std::filesystem::file_status status = std::filesystem::status(pending.target, error);
-    if (std::filesystem::is_directory(status))
-        return EACCES;  // what Windows says of a folder opened as a file
-    if ((std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) || is_device(pending.target)) {
-        return open_in_place(output, pending);
-    }
-    if (!pending.target.has_filename())
-        return EISDIR;
-    const int fd = create_new_file(pending);
-    if (fd < 0)
-        return errno != 0 ? errno : EIO;
-    std::FILE* out = _fdopen(fd, "wb");
-    if (out == nullptr) {
-        _close(fd);
-        return EIO;
-    }
-    return write_output(out, output);
-}
-
-static int put_in_place(const Pending& pending)
-{
-    if (MoveFileExW(unfinished[pending.slot], pending.target.c_str(), MOVEFILE_REPLACE_EXISTING))
-        return 0;
-    return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
-}
-#else
-static int open_output(const NewOutput& output, Pending& pending)
-{
-    struct stat status;
-    const bool exists = stat(output.path, &status) == 0;
-    if (!exists && errno != ENOENT)
-        return errno;
-    if (exists && S_ISDIR(status.st_mode))
-        return EISDIR;
-    // Through symbolic links to the file they name, existing or not: the link stays a link. A
-    // name under /dev or /proc, or one whose links lead through /proc (/dev/stdout, /dev/fd/N),
-    // may be a file that some process holds open, perhaps to append to: it is written in place,
-    // as a device is.
-    std::string target = output.path;
-    bool held_open = target.rfind("/proc/", 0) == 0 || target.rfind("/dev/", 0) == 0;
-    struct stat link_status;
-    for (int hops = 0; hops < 40 && lstat(target.c_str(), &link_status) == 0 && S_ISLNK(link_status.st_mode); hops++) {
-        std::string link(static_cast<std::size_t>(link_status.st_size) + 1, '\0');
-        const ssize_t length = readlink(target.c_str(), link.data(), link.size());
-        if (length <= 0 || static_cast<std::size_t>(length) >= link.size())
-            break;  // the link changed under us: open it as it now is
-        link.resize(static_cast<std::size_t>(length));
-        const std::size_t slash = target.rfind('/');
-        target = link[0] == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
-        held_open = held_open || target.rfind("/proc/", 0) == 0;
-    }
-    if ((exists && !S_ISREG(status.st_mode)) || held_open) {
-        return open_in_place(output, pending);
-    }
-    // A file that could not be opened for writing is not replaced either.
-    if (exists && access(target.c_str(), W_OK) != 0)
-        return errno;
-    if (target.empty() || target.back() == '/')
-        return EISDIR;
-    pending.target = target;
-    const int fd = create_new_file(pending);
-    if (fd < 0)
-        return errno != 0 ? errno : EIO;
-    if (exists) {
-        // The old file's owner where the run may give it (as root), then its permission bits.
-        if (geteuid() == 0)
-            (void)fchown(fd, status.st_uid, status.st_gid);
-        (void)fchmod(fd, status.st_mode & 07777);
-    }
-    std::FILE* out = fdopen(fd, "wb");
-    if (out == nullptr) {
-        const int error = errno != 0 ? errno : EIO;
-        close(fd);
-        return error;
-    }
-    return write_output(out, output);
-}
-
-static int put_in_place(const Pending& pending)
-{
-    return std::rename(unfinished[pending.slot], pending.target.c_str()) == 0 ? 0 : (errno != 0 ? errno : EIO);
-}
-#endif
-
-int write_outputs(const std::vector<NewOutput>& outputs, std::size_t& failed)
-{
-    remove_new_files_on_signals();
-    std::vector<Pending> pending(outputs.size());
-    int error = 0;
-    const auto each = [&](int (*step)(const NewOutput&, Pending&)) {
-        for (std::size_t k = 0; error == 0 && k < outputs.size(); k++)
-            if ((error = step(outputs[k], pending[k])) != 0)
-                failed = k;
-    };
-    // The new files are written and closed one at a time, so that the run needs one descriptor
-    // for them; an output written in place takes its bytes once every new file is whole, and the
-    // new files take their places once every output is written.
-    each(open_output);
-    each([](const NewOutput& output, Pending& p) {
-        std::FILE* out = std::exchange(p.in_place, nullptr);
-        return out != nullptr ? write_output(out, output) : 0;
-    });
-    each([](const NewOutput&, Pending& p) {
-        const int moved = p.slot >= 0 ? put_in_place(p) : 0;
-        if (moved == 0)
-            forget_new_file(p, false);
-        return moved;
-    });
-    for (Pending& p : pending) {
-        if (p.in_place != nullptr)
-            std::fclose(p.in_place);
-        forget_new_file(p, true);
-    }
-    return error;
 }

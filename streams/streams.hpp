@@ -38,15 +38,31 @@ int report_failure(const char* file, const std::string& reason);
 // Writes text to standard output at once; a failure's reason is kept for the report at exit.
 void put_standard_output(const char* text);
 
-// The command line of such a program that takes [--] INPUT OUTPUT, --help (or -h) and --version:
-// its two files; or, with no files, the exit status once it has printed the help or the version
-// (0) or what is wrong and the usage (1).
-struct InputAndOutput {
-    const char* input = nullptr;
-    const char* output = nullptr;
+// An option of such a program, a word without a value: set when it is given; files, when not 0,
+// is the number of files the command then takes in place of the program's own.
+struct SilentOption {
+    const char* name;
+    bool* set;
+    unsigned files = 0;
+};
+
+// Such a program's command line: [OPTION]... [--] FILE... (options before the files, -- ends
+// them), --help (or -h) and --version.
+struct SilentCommand {
+    const char* usage;    // its lines: "Usage: NAME ...", then "       NAME --help | --version"
+    const char* about;    // what the help says after the usage and a blank line
+    const char* version;  // what --version prints
+    std::vector<SilentOption> options;
+    unsigned files = 2;  // an input and an output; 1, an input alone
+};
+
+// The files of the command line; or, with none, the exit status once it has printed the help or
+// the version (0) or what is wrong and the usage (1).
+struct FilesLine {
+    std::vector<const char*> files;
     int status = 0;
 };
-InputAndOutput two_files_line(int argc, char** argv, const char* help, const char* usage, const char* version);
+FilesLine silent_command_line(int argc, char** argv, const SilentCommand& command);
 
 // The converters' reports: "Error : can't write standard output" on standard error, and
 // "Error : memory" on standard output.
@@ -100,25 +116,3 @@ int write_and_close(std::FILE* out, const void* data, std::size_t size);
 // else the error number of the failure (EIO when the system gave none, as for a buffered write
 // that failed earlier and whose reason is gone).
 int close_output(std::FILE* out);
-
-// An output whose new contents take its place only when every output of the run is whole: its
-// bytes, or, for an output too large to hold, a writer that puts them into the open file as they
-// are made and returns 0 or the error number of its failure.
-struct NewOutput {
-    const char* path;  // as the program was given it
-    const unsigned char* data;
-    std::size_t size;
-    std::function<int(std::FILE* out)> write = nullptr;
-};
-
-// Writes the outputs, all or none: a regular file, or a new one, gets its bytes in a new file in
-// the same folder (the file a symbolic link names, for a link; the old file's permission bits),
-// which a rename puts in its place once every output is written and closed; a device, pipe or
-// other file that is not regular is written in place, after the new files. A failure, or a signal
-// that ends the run, removes the new files and leaves every regular output as it was. 0, or the
-// error number of the first failure with failed the index of its output.
-int write_outputs(const std::vector<NewOutput>& outputs, std::size_t& failed);
-
-// Removes the new files of outputs still being written; for a run that ends at once (an
-// allocation that failed), and safe in a signal handler.
-void remove_unfinished_outputs();

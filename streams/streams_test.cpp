@@ -8,12 +8,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -131,6 +134,24 @@ TEST(Outputs, AFailedRunLeavesEveryOutputAsItWasAndNoNewFile)
          false,
          128 + SIGHUP,
          ""},
+        {"squeeze: a read-only file system",
+         squeeze(),
+         {"@/in", "@/keep.zx0"},
+         ".keep.zx0.new",
+         "openat",
+         "openat:error=EROFS",
+         false,
+         1,
+         s + "@/: cannot create a file in this folder: Read-only file system\n"},
+        {"import: a folder that refuses new files, over an output that takes writes",
+         graypng(),
+         {"import", "@/level.png", "@/keep.bin"},
+         ".keep.bin.new",
+         "openat",
+         "openat:error=EACCES",
+         false,
+         1,
+         g + "@/: cannot create a file in this folder: Permission denied\n"},
         {"import: not a PNG",
          graypng(),
          {"import", "@/not.png", "@/keep.bin"},
@@ -231,6 +252,235 @@ TEST(Outputs, TheSameRunsWithoutFaultsReplaceTheOutputs)
     EXPECT_EQ(read_file(dir / "keep.bin").size(), 9u + 2 * 30 * 128);
     EXPECT_EQ(read_file(dir / "keep.map").size(), 15u * 8);
     EXPECT_EQ(read_file(dir / "keep.til").size() % 64, 0u);
+}
+
+// A level's three outputs, two over old files and one new, as each of them is made.
+const std::vector<std::string> level_outputs = {"level", "--deps=@/new.d", "@/level.png", "@/keep.til", "@/keep.map"};
+
+// The folder as it is after the level's outputs were put in place without a fault.
+std::vector<std::pair<std::string, Bytes>> all_new_folder()
+{
+    TempDir dir;
+    lay_out(dir);
+    EXPECT_EQ(run(graypng(), in_dir(level_outputs, dir)).status, 0);
+    auto contents = folder_contents(dir);
+    // The rule names the folder's own files: the same names in any folder.
+    for (auto& [name, bytes] : contents)
+        if (name == "new.d") {
+            const std::string rule(bytes.begin(), bytes.end());
+            EXPECT_NE(rule.find(dir / "keep.map"), std::string::npos) << rule;
+            bytes.clear();
+        }
+    return contents;
+}
+
+// The folder with the rule's names left out, as all_new_folder() holds it.
+std::vector<std::pair<std::string, Bytes>> without_rule(std::vector<std::pair<std::string, Bytes>> contents)
+{
+    for (auto& [name, bytes] : contents)
+        if (name == "new.d")
+            bytes.clear();
+    return contents;
+}
+
+// Between the first rename and the last, nothing that happens leaves some outputs old and others
+// new: a signal held at each step (kept out until the renames are done, or before them all), a
+// rename that fails (those done are put back, the new output removed), an old file that cannot
+// be linked (copied) or copied (past the size limit).
+TEST(Outputs, EveryRunEndsWithItsOutputsAllOldOrAllNew)
+{
+    if (foreign_programs() || strace_path().empty())
+        GTEST_SKIP() << "needs strace and a native program";
+    const auto all_new = all_new_folder();
+    enum Ends { all_old, every_one_new };
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;   // the calls on these files are traced
+        std::string traced;               // strace's -e trace=
+        std::vector<std::string> inject;  // strace's -e inject=
+        std::string size_limit;           // prlimit's --fsize, or none
+        int status;
+        std::string err;  // '@' stands for the folder
+        Ends ends;
+    };
+    const std::string term = "signal=SIGTERM";
+    const std::vector<Case> cases = {
+        {"SIGTERM as the old tile set is linked",
+         {"keep.til"},
+         "link",
+         {"link:" + term},
+         "",
+         128 + SIGTERM,
+         "",
+         all_old},
+        {"SIGTERM as the old map is linked", {"keep.map"}, "link", {"link:" + term}, "", 128 + SIGTERM, "", all_old},
+        {"SIGTERM as the old map is copied (no hard link)",
+         {".keep.map.old"},
+         "link,openat",
+         {"link:error=EPERM", "openat:" + term},
+         "",
+         128 + SIGTERM,
+         "",
+         all_old},
+        {"SIGTERM at the tile set's rename",
+         {".keep.til.new"},
+         "rename",
+         {"rename:" + term},
+         "",
+         128 + SIGTERM,
+         "",
+         every_one_new},
+        {"SIGTERM at the map's rename",
+         {".keep.map.new"},
+         "rename",
+         {"rename:" + term},
+         "",
+         128 + SIGTERM,
+         "",
+         every_one_new},
+        {"SIGINT at the new rule's rename",
+         {".new.d.new"},
+         "rename",
+         {"rename:signal=SIGINT"},
+         "",
+         128 + SIGINT,
+         "",
+         every_one_new},
+        {"the map's rename fails",
+         {".keep.map.new"},
+         "rename",
+         {"rename:error=EACCES"},
+         "",
+         1,
+         "graypng: @/keep.map: Permission denied\n",
+         all_old},
+        {"the rule's rename fails, the third",
+         {".new.d.new"},
+         "rename",
+         {"rename:error=EIO"},
+         "",
+         1,
+         "graypng: @/new.d: Input/output error\n",
+         all_old},
+        {"no hard links, and the map's rename fails",
+         {"keep.til", "keep.map", ".keep.map.new"},
+         "link,rename",
+         {"link:error=EPERM", "rename:error=EXDEV"},
+         "",
+         1,
+         "graypng: @/keep.map: Invalid cross-device link\n",
+         all_old},
+        {"no hard links, and the old map past the size limit",
+         {"keep.map"},
+         "link",
+         {"link:error=EPERM"},
+         "4096",
+         1,
+         "graypng: @/keep.map: File too large\n",
+         all_old},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        lay_out(dir);
+        if (!c.size_limit.empty())
+            write_file(dir / "keep.map", Bytes(8192, 'm'));  // larger than any new map here
+        const auto before = folder_contents(dir);
+        TempDir trace_dir;
+        const std::string trace = trace_dir / "trace";
+        RunOptions options = with_env({"ASAN_OPTIONS=detect_leaks=0"});
+        if (!c.size_limit.empty())
+            options.wrapper = {"prlimit", "--fsize=" + c.size_limit, "--"};
+        for (const std::string& word : {strace_path(), std::string("-f"), std::string("-qq"), std::string("-o"), trace})
+            options.wrapper.push_back(word);
+        for (const std::string& path : c.paths)
+            for (const std::string& word : {std::string("-P"), dir / path})
+                options.wrapper.push_back(word);
+        options.wrapper.insert(options.wrapper.end(), {"-e", "trace=" + c.traced});
+        for (const std::string& inject : c.inject)
+            options.wrapper.insert(options.wrapper.end(), {"-e", "inject=" + inject});
+        const RunResult r = run(graypng(), in_dir(level_outputs, dir), options);
+        const std::string traced = read_file_text(trace);
+        EXPECT_TRUE(traced.find("(INJECTED)") != std::string::npos || traced.find("SI_KERNEL") != std::string::npos)
+            << c.what << ": nothing was injected";
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err, in_dir(c.err, dir)) << c.what;
+        if (c.ends == all_old)
+            EXPECT_EQ(folder_contents(dir), before) << c.what << ": not all old";
+        else
+            EXPECT_EQ(without_rule(folder_contents(dir)), all_new) << c.what << ": not all new";
+    }
+}
+
+// SIGTERM at a random moment of a level's run, over and over: every run leaves the outputs all
+// old or all new, and nothing beside them.
+TEST(Outputs, SignalsAtRandomMomentsLeaveTheOutputsAllOldOrAllNew)
+{
+    if (foreign_programs())
+        GTEST_SKIP() << "signals of a POSIX system";
+    const auto all_new = all_new_folder();
+    TempDir dir;
+    lay_out(dir);
+    const auto all_old = folder_contents(dir);
+    const std::vector<std::string> words = in_dir(level_outputs, dir);
+    std::vector<char*> argv = {const_cast<char*>(graypng().c_str())};
+    const std::string path = graypng();
+    argv[0] = const_cast<char*>(path.c_str());
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    const auto spawn = [&] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return pid;
+    };
+    // The span of a whole run, from the fork to its end, the longest of a few.
+    long run_span = 0;
+    for (int k = 0; k < 5; k++) {
+        const auto started = std::chrono::steady_clock::now();
+        int status = 0;
+        waitpid(spawn(), &status, 0);
+        run_span = std::max<long>(
+            run_span,
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::uint32_t seed = 12345;
+    int old_ones = 0, new_ones = 0, mixed = 0, killed = 0;
+    const int runs = 400;
+    for (int k = 0; k < runs; k++) {
+        for (const auto& [name, bytes] : all_old)
+            if (name != "folder")
+                write_file(dir / name, bytes);
+        std::filesystem::remove(dir.path / "new.d");
+        seed = seed * 1664525 + 1013904223;
+        const long delay = static_cast<long>(seed >> 8) % (run_span + run_span / 4 + 1);
+        const pid_t pid = spawn();
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        killed += WIFSIGNALED(status);
+        const auto now = folder_contents(dir);
+        if (now == all_old)
+            old_ones++;
+        else if (without_rule(now) == all_new)
+            new_ones++;
+        else
+            mixed++;
+    }
+    std::printf("signals at random moments: %d runs (%d ended by the signal), %d all old, %d all new, %d mixed\n", runs,
+                killed, old_ones, new_ones, mixed);
+    EXPECT_EQ(mixed, 0);
+    // The guard: the signals came before the renames and after them, and ended runs.
+    EXPECT_GT(old_ones, 0);
+    EXPECT_GT(new_ones, 0);
+    EXPECT_GT(killed, 0);
 }
 
 mode_t permission_bits(const std::string& path)

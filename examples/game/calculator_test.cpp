@@ -147,7 +147,11 @@ TEST_P(GameOnCalculator, ReadsBackAStringThatVarpakMade)
     const Bytes data = {'H', 'i', ',', ' ', 'c', 'a', 'l', 'c', 0, 1, 0xFE, 0x80, 0x7F, 0x2D};
     write_file(dir / "hello.bin", data);
     ASSERT_EQ(run_native(KIT_BIN "/varpak", {"hello.bin", "hello" + suffix + "s"}, there).status, 0);
-    ASSERT_EQ(run_native(KIT_BIN "/progpak", {"reader.elf", "reader" + std::string(model.extension)}, there).status, 0);
+    // Its references are PC-relative or to fixed addresses: it has no relocations at all.
+    ASSERT_EQ(run_native(KIT_BIN "/progpak",
+                         {"--no-relocations", "reader.elf", "reader" + std::string(model.extension)}, there)
+                  .status,
+              0);
     tifiles_library_init();
     std::string string_file = dir / ("hello" + suffix + "s"),
                 program_file = dir / ("reader" + std::string(model.extension));
