@@ -1,6 +1,7 @@
 // A Tiled map's picture, property map and objects, as a level's files take them.
 #include "tiled_level.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,6 +36,26 @@ void draw_cell(const TiledMap& map, std::uint32_t gid, unsigned char* strip, std
         }
     }
 }
+
+// The names of the properties, sorted, each once, as a refusal lists them.
+struct PropertyNames {
+    std::vector<std::string> names;
+    void add(const TiledProperties& properties)
+    {
+        for (const TiledProperty& p : properties)
+            if (std::find(names.begin(), names.end(), p.name) == names.end())
+                names.push_back(p.name);
+    }
+    std::string listed(const char* of_whom)
+    {
+        std::sort(names.begin(), names.end());
+        std::string text;
+        for (const std::string& name : names)
+            text += (text.empty() ? "" : ", ") + name;
+        return names.empty() ? std::string(" (") + of_whom + " have no properties)"
+                             : std::string(" (") + of_whom + " have " + text + ")";
+    }
+};
 
 }  // namespace
 
@@ -83,6 +104,16 @@ TiledBytes property_map(const TiledMap& map, const TiledLayers& layers, const st
                                     : -2);
         }
     TiledBytes made;
+    // A name that no tile has is a misspelt one: its map would be all zeros.
+    PropertyNames defined;
+    for (const TiledTileset& set : map.tilesets)
+        for (const TiledProperties& properties : set.properties)
+            defined.add(properties);
+    if (std::find(defined.names.begin(), defined.names.end(), name) == defined.names.end()) {
+        made.refusal = "--property=" + name + ": no tile of the map's tilesets has a property '" + name + "'" +
+                       defined.listed("they");
+        return made;
+    }
     made.bytes.assign(static_cast<std::size_t>(map.width) * map.height, 0);
     for (std::size_t k = 0; k < made.bytes.size(); k++)
         for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
@@ -107,6 +138,18 @@ TiledBytes property_map(const TiledMap& map, const TiledLayers& layers, const st
 TiledBytes object_records(const TiledMap& map, const std::vector<std::string>& fields)
 {
     TiledBytes made;
+    PropertyNames defined;
+    for (const TiledObject& o : map.objects) {
+        defined.add(o.properties);
+        if (const TiledTile tile = o.gid != 0 ? tiled_tile(map, o.gid) : TiledTile{}; tile.set != nullptr)
+            defined.add(tile.set->properties[tile.id]);
+    }
+    for (const std::string& field : fields)
+        if (std::find(defined.names.begin(), defined.names.end(), field) == defined.names.end()) {
+            made.refusal = "--object-field=" + field + ": no object of the map, nor its tile, has a property '" +
+                           field + "'" + defined.listed("they");
+            return made;
+        }
     for (const TiledObject& o : map.objects) {
         const std::string object = "object " + std::to_string(o.id) + (o.name.empty() ? "" : " '" + o.name + "'");
         const double numbers[] = {o.x, o.y, o.width, o.height};

@@ -30,9 +30,11 @@ struct TiledBytes {
 };
 
 // A byte a cell, row by row: the property's value on the topmost of the layers' tiles there that
-// has it, else 0. A value that is no whole number from 0 to 255 is refused, naming its tile.
+// has it, else 0 (a tile without it is 0). A value that is no whole number from 0 to 255 is
+// refused, naming its tile; so is a name that no tile of the map's tilesets has.
 TiledBytes property_map(const TiledMap& map, const TiledLayers& layers, const std::string& name);
 
 // Each object's x, y, width and height, then each field's value (the object's property, else its
-// tile's, else 0), as big-endian 16-bit words.
+// tile's, else 0), as big-endian 16-bit words. A field that no object (nor its tile) has is
+// refused, naming those they have.
 TiledBytes object_records(const TiledMap& map, const std::vector<std::string>& fields);

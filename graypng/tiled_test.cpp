@@ -674,6 +674,23 @@ TEST(GraypngTiled, RefusalsNameTheFileAndWhatIsWrongAndMakeNothing)
          {{"m.tmx", property_tiles}},
          {"--property=solid:@/solid"},
          m + "--property=solid: tile 1 of tileset 'set' has solid '300', not a whole number from 0 to 255"},
+        {"a property that no tile has (a misspelt one)",
+         {{"m.tmx", property_tiles}},
+         {"--property=sollid:@/solid"},
+         m + "--property=sollid: no tile of the map's tilesets has a property 'sollid' (they have solid)"},
+        {"a property of a map whose tiles have none",
+         {{"m.tmx", one_layer_map(csv_1_2)}},
+         {"--property=solid:@/solid"},
+         m + "--property=solid: no tile of the map's tilesets has a property 'solid' (they have no properties)"},
+        {"an object field that no object has",
+         {{"m.tmx", tmx_map(2, 1,
+                            embedded_tileset(1, "set", "set.png", 2, 2) + tile_layer("g", 2, 1, {1, 2}) +
+                                " <objectgroup id=\"2\" name=\"o\"><object id=\"7\" x=\"1\" y=\"2\"><properties>"
+                                "<property name=\"value\" type=\"int\" value=\"3\"/><property name=\"kind\" "
+                                "value=\"coin\"/></properties></object></objectgroup>\n")}},
+         {"--objects=@/o", "--object-field=value", "--object-field=vaule"},
+         m + "--object-field=vaule: no object of the map, nor its tile, has a property 'vaule' (they have kind, "
+             "value)"},
         {"an object from a template",
          {{"m.tmx", tmx_map(2, 1,
                             embedded_tileset(1, "set", "set.png", 2, 2) + tile_layer("g", 2, 1, {1, 2}) +
