@@ -1,16 +1,277 @@
-// graypng's command line: usage and help from the table of commands, and each word of a run
-// taken as an option of its command or a file.
+// graypng's command line: one table of options, each row its name, the commands that take it,
+// its part of their usage and how it takes its value; the usage and help printed from it and the
+// commands' table; and each word of a run taken as an option of its command or a file.
 #include "command_line.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
-std::string usage(std::span<const Command> commands)
+namespace {
+
+// The whole number from low to high that text is, or -1.
+long whole_number(const std::string& text, long low, long high)
 {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const long value = std::atol(text.c_str());
+    return value >= low && value <= high ? value : -1;
+}
+
+std::string whole_number_rule(long low, long high)
+{
+    return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+}
+
+// What a refused value is told: "NAME is RULE, not 'VALUE'".
+std::string not_taken(const char* name, const std::string& rule, const std::string& value)
+{
+    return std::string(name) + " is " + rule + ", not '" + value + "'";
+}
+
+// The value's place among the words, or, when it is none of them, -1 with the refusal in refusal.
+int chosen(const char* name, const std::string& value, std::initializer_list<const char*> words, std::string& refusal)
+{
+    int k = 0;
+    std::string rule;
+    for (const char* word : words) {
+        if (value == word)
+            return k;
+        k++;
+        rule += std::string(k == 1 ? "" : k == static_cast<int>(words.size()) ? " or " : ", ") + word;
+    }
+    refusal = not_taken(name, rule, value);
+    return -1;
+}
+
+// A whole number from low to high into number, else the refusal.
+std::string take_number(const char* name, const std::string& value, long low, long high, long& number,
+                        bool two_values = false)
+{
+    number = whole_number(value, low, high);
+    if (number >= 0)
+        return "";
+    return not_taken(
+        name, two_values ? std::to_string(low) + " or " + std::to_string(high) : whole_number_rule(low, high), value);
+}
+
+// A file or name given once.
+std::string take_once(const char* name, const char*& slot, const char* argument)
+{
+    if (slot != nullptr)
+        return std::string(name) + " goes once";
+    slot = argument;
+    return "";
+}
+
+// Takes the value of a row's option (argument: where the value stands in the run's word): empty,
+// or why it cannot be taken.
+using Take = std::string (*)(CommandLine& line, const std::string& value, const char* argument);
+
+struct OptionRow {
+    const char* name;
+    const char* commands;  // the commands that take it, each name followed by a space; "*" every one
+    const char* usage;     // its part of their usage lines; empty where another row's part shows it
+    bool valued;           // written NAME=VALUE, else NAME alone
+    Take take;
+};
+
+// In the order their usage shows them.
+const OptionRow option_rows[] = {
+    {"--plane1", "*", "[--plane1=light|dark]", true,
+     [](CommandLine& line, const std::string& value, const char*) {
+         std::string refusal;
+         const int k = chosen("--plane1", value, {"light", "dark"}, refusal);
+         line.plane1 = k == 1 ? Plane1Holds::dark : Plane1Holds::light;
+         return refusal;
+     }},
+    {"--planes", "tiles level screen sprites sheet ", "[--planes=1|2]", true,
+     [](CommandLine& line, const std::string& value, const char*) {
+         std::string refusal;
+         const int k = chosen("--planes", value, {"1", "2"}, refusal);
+         if (k >= 0)
+             line.layout.shape.planes = line.sprites.planes = static_cast<unsigned>(k + 1);
+         return refusal;
+     }},
+    {"--tile", "tiles level screen ", "[--tile=8|16]", true,
+     [](CommandLine& line, const std::string& value, const char*) {
+         std::string refusal;
+         const int k = chosen("--tile", value, {"8", "16"}, refusal);
+         if (k >= 0)
+             line.layout.shape.side = k == 0 ? 8 : 16;
+         return refusal;
+     }},
+    {"--dither", "import level sprites bitmap pic ", "[--dither=none|ordered|diffusion]", true,
+     [](CommandLine& line, const std::string& value, const char*) {
+         std::string refusal;
+         const int k = chosen("--dither", value, {"none", "ordered", "diffusion"}, refusal);
+         if (k >= 0)
+             line.dither = static_cast<Dither>(k);
+         return refusal;
+     }},
+    {"--frame", "sprites sheet ", "[--frame=WxH]", true,
+     [](CommandLine& line, const std::string& value, const char*) -> std::string {
+         const std::size_t x = value.find('x');
+         const long width =
+             x == std::string::npos ? -1 : whole_number(value.substr(0, x), min_frame_side, max_frame_side);
+         const long height =
+             x == std::string::npos ? -1 : whole_number(value.substr(x + 1), min_frame_side, max_frame_side);
+         if (width < 0 || height < 0)
+             return not_taken(
+                 "--frame",
+                 "WxH, each side " + std::to_string(min_frame_side) + " to " + std::to_string(max_frame_side), value);
+         line.sprites.frame_width = static_cast<unsigned>(width);
+         line.sprites.frame_height = static_cast<unsigned>(height);
+         return "";
+     }},
+    {"--layout", "sprites sheet ", "[--layout=planes|interlaced]", true,
+     [](CommandLine& line, const std::string& value, const char*) {
+         std::string refusal;
+         line.sprites.interlaced = chosen("--layout", value, {"planes", "interlaced"}, refusal) == 1;
+         return refusal;
+     }},
+    {"--unit", "sprites sheet ", "[--unit=16]", true,
+     [](CommandLine& line, const std::string& value, const char*) {
+         std::string refusal;
+         if (chosen("--unit", value, {"16"}, refusal) == 0)
+             line.sprites.unit = 16;
+         return refusal;
+     }},
+    {"--mask", "sprites sheet ", "[--mask | --key=white|black]", false,
+     [](CommandLine& line, const std::string&, const char*) -> std::string {
+         if (line.sprites.transparency != Transparency::white)
+             return "--mask and --key go apart, and each once";
+         line.sprites.transparency = Transparency::mask;
+         return "";
+     }},
+    {"--key", "sprites sheet ", "", true,
+     [](CommandLine& line, const std::string& value, const char*) {
+         std::string refusal;
+         const int k = chosen("--key", value, {"white", "black"}, refusal);
+         if (k >= 0 && line.sprites.transparency != Transparency::white)
+             return std::string("--mask and --key go apart, and each once");
+         if (k >= 0)
+             line.sprites.transparency = k == 0 ? Transparency::key_white : Transparency::key_black;
+         return refusal;
+     }},
+    {"--columns", "screen ", "[--columns=N]", true,
+     [](CommandLine& line, const std::string& value, const char*) -> std::string {
+         const long columns = whole_number(value, 1, max_map_side / 8);
+         if (columns < 0)  // the most are those of the tiles given so far; the check after the words has the last
+             return not_taken("--columns", whole_number_rule(1, max_map_cells_of(line.layout.shape)), value);
+         line.layout.columns = static_cast<unsigned>(columns);
+         line.columns_given = true;
+         return "";
+     }},
+    {"--columns", "sheet ", "[--columns=N]", true,
+     [](CommandLine& line, const std::string& value, const char*) {
+         long columns = 0;
+         std::string refusal = take_number("--columns", value, 1, max_sheet_side, columns);
+         line.sheet_columns = static_cast<unsigned>(std::max(columns, 0l));
+         return refusal;
+     }},
+    {"--map-entry", "level screen ", "[--map-entry=1|2]", true,
+     [](CommandLine& line, const std::string& value, const char*) {
+         long size = 0;
+         std::string refusal = take_number("--map-entry", value, 1, 2, size, true);
+         if (refusal.empty())
+             line.layout.entry_size = static_cast<unsigned>(size);
+         return refusal;
+     }},
+    {"--map-base", "level screen ", "[--map-base=N]", true,
+     [](CommandLine& line, const std::string& value, const char*) {
+         long base = 0;
+         std::string refusal = take_number("--map-base", value, 0, 65535, base);
+         if (refusal.empty())
+             line.layout.base = static_cast<unsigned>(base);
+         return refusal;
+     }},
+    {"--tiles-from", "level ", "[--tiles-from=SET]", true,
+     [](CommandLine& line, const std::string&, const char* argument) {
+         line.tiles_from = argument;
+         return std::string();
+     }},
+    {"--max-tiles", "level ", "[--max-tiles=N]", true,
+     [](CommandLine& line, const std::string& value, const char*) {
+         long most = 0;
+         std::string refusal = take_number("--max-tiles", value, 1, static_cast<long>(max_map_tiles), most);
+         if (refusal.empty())
+             line.max_tiles = static_cast<std::size_t>(most);
+         return refusal;
+     }},
+    {"--deps", "level ", "[--deps=FILE]", true,
+     [](CommandLine& line, const std::string&, const char* argument) {
+         return take_once("--deps", line.deps, argument);
+     }},
+    {"--layer", "level ", "[--layer=NAME]", true,
+     [](CommandLine& line, const std::string&, const char* argument) {
+         return take_once("--layer", line.layer, argument);
+     }},
+    {"--property", "level ", "[--property=NAME:FILE]...", true,
+     [](CommandLine& line, const std::string& value, const char* argument) -> std::string {
+         const std::size_t colon = value.find(':');
+         if (colon == 0 || colon == std::string::npos || colon + 1 == value.size())
+             return "--property is NAME:FILE, not '" + value + "'";
+         line.properties.push_back({value.substr(0, colon), argument + colon + 1});
+         return "";
+     }},
+    {"--objects", "level ", "[--objects=FILE [--object-field=NAME]...]", true,
+     [](CommandLine& line, const std::string&, const char* argument) {
+         return take_once("--objects", line.objects, argument);
+     }},
+    {"--object-field", "level ", "", true,
+     [](CommandLine& line, const std::string& value, const char*) {
+         line.object_fields.push_back(value);
+         return std::string();
+     }},
+};
+
+bool takes(const OptionRow& row, const Command& command)
+{
+    if (std::strcmp(row.commands, "*") == 0)
+        return true;
+    const std::string listed = row.commands, name = std::string(command.name) + ' ';
+    for (std::size_t at = 0; (at = listed.find(name, at)) != std::string::npos; at++)
+        if (at == 0 || listed[at - 1] == ' ')
+            return true;
+    return false;
+}
+
+// The option a command must be given, shown first and without its brackets: sheet's --frame.
+const char* required_option(const Command& command)
+{
+    return std::strcmp(command.name, "sheet") == 0 ? "--frame" : nullptr;
+}
+
+// A command's line of the usage: its name, its options and its files.
+std::string usage_line(const Command& c, std::size_t name_width)
+{
+    std::string line = std::string("graypng ") + c.name + std::string(name_width - std::strlen(c.name), ' ');
+    const char* required = required_option(c);
+    // Every command's options, then the one the command requires, then the rest.
+    for (const OptionRow& row : option_rows)
+        if (std::strcmp(row.commands, "*") == 0)
+            line += std::string(" ") + row.usage;
+    for (const OptionRow& row : option_rows)
+        if (required != nullptr && std::strcmp(row.name, required) == 0)
+            line += ' ' + std::string(row.usage + 1, std::strlen(row.usage) - 2);
+    for (const OptionRow& row : option_rows)
+        if (takes(row, c) && std::strcmp(row.commands, "*") != 0 && *row.usage != '\0' &&
+            (required == nullptr || std::strcmp(row.name, required) != 0))
+            line += std::string(" ") + row.usage;
+    return line + " " + c.files_usage + "\n";
+}
+
+}  // namespace
+
+std::string usage(std::span<const Command> commands, const Command* only)
+{
+    if (only != nullptr)
+        return "Usage: " + usage_line(*only, std::strlen(only->name)) + "       graypng --help | --version\n";
     std::string text;
     for (const Command& c : commands)
-        text += std::string(text.empty() ? "Usage: " : "       ") + "graypng " + c.name +
-                std::string(7 - std::strlen(c.name), ' ') + " [--plane1=light|dark] " + c.arguments + "\n";
+        text += (text.empty() ? "Usage: " : "       ") + usage_line(c, 7);
     return text + "       graypng --help | --version\n";
 }
 
@@ -33,235 +294,28 @@ std::string help(std::span<const Command> commands)
                   "map (ordered: still when a level scrolls) or by Floyd-Steinberg in linear light.\n";
 }
 
-// The whole number from low to high that text is, or -1.
-static long whole_number(const std::string& text, long low, long high)
+// One option word of the command line, by its row: empty, or what is wrong with it.
+static std::string take_option(CommandLine& line, const std::string& word, char* argument)
 {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
-        return -1;
-    const long value = std::atol(text.c_str());
-    return value >= low && value <= high ? value : -1;
-}
-
-// The sprite commands' options: 1 when the word is one and taken, 0 when it is none of them, -1
-// (line.error set) when it cannot be taken.
-static std::string whole_number_rule(long low, long high)
-{
-    return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
-}
-
-static int take_sprite_option(CommandLine& line, const std::string& word)
-{
-    SpriteLayout& sprites = line.sprites;
     const std::size_t equals = word.find('=');
-    const std::string name = word.substr(0, equals), value = equals == std::string::npos ? "" : word.substr(equals + 1);
-    const auto refuse = [&](const std::string& rule) {
-        line.error = name + " is " + rule + ", not '" + value + "'";
-        return -1;
-    };
-    if (name == "--frame" && equals != std::string::npos) {
-        const std::size_t x = value.find('x');
-        const long width =
-            x == std::string::npos ? -1 : whole_number(value.substr(0, x), min_frame_side, max_frame_side);
-        const long height =
-            x == std::string::npos ? -1 : whole_number(value.substr(x + 1), min_frame_side, max_frame_side);
-        if (width < 0 || height < 0)
-            return refuse("WxH, each side " + std::to_string(min_frame_side) + " to " + std::to_string(max_frame_side));
-        sprites.frame_width = static_cast<unsigned>(width);
-        sprites.frame_height = static_cast<unsigned>(height);
-    } else if (name == "--layout" && equals != std::string::npos) {
-        if (value != "planes" && value != "interlaced")
-            return refuse("planes or interlaced");
-        sprites.interlaced = value == "interlaced";
-    } else if (word == "--unit=16") {
-        sprites.unit = 16;
-    } else if (name == "--unit") {
-        return refuse("16");
-    } else if (word == "--mask" || name == "--key") {
-        if (name == "--key" && value != "white" && value != "black")
-            return refuse("white or black");
-        if (sprites.transparency != Transparency::white) {
-            line.error = "--mask and --key go apart, and each once";
-            return -1;
+    const std::string name = word.substr(0, equals);
+    const OptionRow* found = nullptr;
+    bool known = false;
+    for (const OptionRow& row : option_rows)
+        if (name == row.name) {
+            known = true;
+            if (takes(row, *line.command))
+                found = &row;
         }
-        sprites.transparency = word == "--mask"   ? Transparency::mask
-                               : value == "white" ? Transparency::key_white
-                                                  : Transparency::key_black;
-    } else if (name == "--columns" && (line.command->options & takes_sheet_columns)) {
-        const long columns = whole_number(value, 1, max_sheet_side);
-        if (columns < 0)
-            return refuse(whole_number_rule(1, max_sheet_side));
-        line.sheet_columns = static_cast<unsigned>(columns);
-    } else {
-        return 0;
-    }
-    return 1;
-}
-
-// level's options beyond the map's layout, as take_sprite_option takes the sprites'.
-static int take_level_option(CommandLine& line, const std::string& word, char* argument)
-{
-    const std::size_t equals = word.find('=');
+    if (!known)
+        return "unknown option '" + word + "'";
+    if (found == nullptr)
+        return name + " is not an option of " + line.command->name;
+    if (!found->valued)
+        return equals == std::string::npos ? found->take(line, "", argument) : name + " takes no value";
     if (equals == std::string::npos || equals + 1 == word.size())
-        return 0;
-    const std::string name = word.substr(0, equals), value = word.substr(equals + 1);
-    char* after = argument + equals + 1;
-    const auto once = [&](const char*& slot) {
-        if (slot != nullptr) {
-            line.error = name + " goes once";
-            return -1;
-        }
-        slot = after;
-        return 1;
-    };
-    if (name == "--max-tiles") {
-        const long most = whole_number(value, 1, static_cast<long>(max_map_tiles));
-        if (most < 0) {
-            line.error =
-                "--max-tiles is " + whole_number_rule(1, static_cast<long>(max_map_tiles)) + ", not '" + value + "'";
-            return -1;
-        }
-        line.max_tiles = static_cast<std::size_t>(most);
-        return 1;
-    }
-    if (name == "--deps")
-        return once(line.deps);
-    if (name == "--layer")
-        return once(line.layer);
-    if (name == "--objects")
-        return once(line.objects);
-    if (name == "--object-field") {
-        line.object_fields.push_back(value);
-        return 1;
-    }
-    if (name == "--property") {
-        const std::size_t colon = value.find(':');
-        if (colon == 0 || colon == std::string::npos || colon + 1 == value.size()) {
-            line.error = "--property is NAME:FILE, not '" + value + "'";
-            return -1;
-        }
-        line.properties.push_back({value.substr(0, colon), after + colon + 1});
-        return 1;
-    }
-    return 0;
-}
-
-// One option word of the command line: false, with line.error set, when it cannot be taken.
-static bool take_option(CommandLine& line, const std::string& word, char* argument)
-{
-    struct Numeric {
-        const char* prefix;
-        Option option;
-        long low, high;
-        unsigned MapLayout::*field;
-        bool either;  // the rule is "LOW or HIGH", not a range
-    };
-    static const Numeric numerics[] = {
-        {"--map-entry=", takes_map_entry, 1, 2, &MapLayout::entry_size, true},
-        {"--map-base=", takes_map_base, 0, 65535, &MapLayout::base, false},
-        {"--columns=", takes_columns, 1, max_map_side / 8, &MapLayout::columns, false},
-    };
-    // An option the command takes, written with '=' and nothing after it.
-    struct Named {
-        const char* name;
-        unsigned options;  // the commands that take it: any of these, or all (0)
-    };
-    static const Named valued[] = {
-        {"--plane1", 0},
-        {"--map-entry", takes_map_entry},
-        {"--map-base", takes_map_base},
-        {"--columns", takes_columns | takes_sheet_columns},
-        {"--tiles-from", takes_tiles_from},
-        {"--frame", takes_sprite_layout},
-        {"--layout", takes_sprite_layout},
-        {"--unit", takes_sprite_layout},
-        {"--key", takes_sprite_layout},
-        {"--max-tiles", takes_level_extras},
-        {"--deps", takes_level_extras},
-        {"--layer", takes_level_extras},
-        {"--property", takes_level_extras},
-        {"--objects", takes_level_extras},
-        {"--object-field", takes_level_extras},
-        {"--planes", takes_planes},
-        {"--tile", takes_tile},
-        {"--dither", takes_dither},
-    };
-    const unsigned accepted = line.command->options;
-    for (const Named& v : valued)
-        if (word.size() == std::strlen(v.name) + 1 && word.rfind(v.name, 0) == 0 && word.back() == '=' &&
-            (v.options == 0 || (accepted & v.options))) {
-            line.error = std::string(v.name) + " needs a value";
-            return false;
-        }
-    if (accepted & takes_sprite_layout)
-        if (const int taken = take_sprite_option(line, word); taken != 0)
-            return taken > 0;
-    if (accepted & takes_level_extras)
-        if (const int taken = take_level_option(line, word, argument); taken != 0)
-            return taken > 0;
-    // The options of a word from a few.
-    struct Choice {
-        const char* prefix;
-        Option option;
-        const char* rule;
-        const char* words[3];
-    };
-    static const Choice choices[] = {
-        {"--planes=", takes_planes, "1 or 2", {"1", "2", nullptr}},
-        {"--tile=", takes_tile, "8 or 16", {"8", "16", nullptr}},
-        {"--dither=", takes_dither, "none, ordered or diffusion", {"none", "ordered", "diffusion"}},
-    };
-    for (const Choice& c : choices) {
-        if (word.rfind(c.prefix, 0) != 0 || !(accepted & c.option))
-            continue;
-        const std::string value = word.substr(std::strlen(c.prefix));
-        unsigned k = 0;
-        while (k < 3 && (c.words[k] == nullptr || value != c.words[k]))
-            k++;
-        if (k == 3) {
-            line.error = std::string(c.prefix, std::strlen(c.prefix) - 1) + " is " + c.rule + ", not '" + value + "'";
-            return false;
-        }
-        if (c.option == takes_planes)
-            line.layout.shape.planes = line.sprites.planes = k + 1;
-        else if (c.option == takes_tile)
-            line.layout.shape.side = k == 0 ? 8 : 16;
-        else
-            line.dither = static_cast<Dither>(k);
-        return true;
-    }
-    if (word.rfind("--plane1=", 0) == 0) {
-        const std::string value = word.substr(9);
-        if (value != "light" && value != "dark") {
-            line.error = "--plane1 is light or dark, not '" + value + "'";
-            return false;
-        }
-        line.plane1 = value == "light" ? Plane1Holds::light : Plane1Holds::dark;
-        return true;
-    }
-    for (const Numeric& n : numerics) {
-        if (word.rfind(n.prefix, 0) != 0 || !(accepted & n.option))
-            continue;
-        const std::string value = word.substr(std::strlen(n.prefix));
-        const long number = whole_number(value, n.low, n.high);
-        if (number < 0) {
-            // The most columns are those of the tiles given so far (the check after the words has
-            // the last word).
-            const long high = n.field == &MapLayout::columns ? max_map_cells_of(line.layout.shape) : n.high;
-            const std::string rule =
-                n.either ? std::to_string(n.low) + " or " + std::to_string(n.high) : whole_number_rule(n.low, high);
-            line.error = std::string(n.prefix, std::strlen(n.prefix) - 1) + " is " + rule + ", not '" + value + "'";
-            return false;
-        }
-        line.layout.*n.field = static_cast<unsigned>(number);
-        line.columns_given = line.columns_given || n.field == &MapLayout::columns;
-        return true;
-    }
-    if (word.rfind("--tiles-from=", 0) == 0 && (accepted & takes_tiles_from) && word.size() > 13) {
-        line.tiles_from = argument + 13;
-        return true;
-    }
-    line.error = "unknown option '" + word + "'";
-    return false;
+        return name + " needs a value";
+    return found->take(line, word.substr(equals + 1), argument + equals + 1);
 }
 
 CommandLine parse_command_line(int argc, char** argv, std::span<const Command> commands, const char* version_text)
@@ -292,7 +346,7 @@ CommandLine parse_command_line(int argc, char** argv, std::span<const Command> c
         if (options && word == "--")
             options = false;
         else if (options && word.size() > 1 && word[0] == '-') {
-            if (!take_option(line, word, argv[i]))
+            if ((line.error = take_option(line, word, argv[i])) != "")
                 return line;
         } else {
             line.files.push_back(argv[i]);
@@ -300,7 +354,7 @@ CommandLine parse_command_line(int argc, char** argv, std::span<const Command> c
     }
     if (line.files.size() != line.command->files)
         line.error = name + " takes " + line.command->takes;
-    else if ((line.command->options & takes_sheet_columns) && line.sprites.frame_width == 0)
+    else if (required_option(*line.command) != nullptr && line.sprites.frame_width == 0)
         line.error = name + " needs --frame=WxH";
     else if (line.sprites.unit != 0 && !line.sprites.interlaced)
         line.error = "--unit goes with --layout=interlaced";

@@ -1,6 +1,7 @@
-// graypng's command line: the types of the table of commands, the usage and help made from the
-// table, and the words of a run parsed into what its command runs with. main.cpp holds the table
-// and the commands.
+// graypng's command line: the table of commands' types, the table of options (each row its name,
+// its value, the commands that take it and its part of their usage), the usage and help made from
+// both, and the words of a run parsed into what its command runs with. main.cpp holds the
+// commands' table and the commands.
 #pragma once
 
 #include <cstddef>
@@ -15,20 +16,6 @@
 #include "shades.hpp"
 #include "sprites.hpp"
 #include "tiles.hpp"
-
-// The options a command takes, beside --plane1, which they all take.
-enum Option : unsigned {
-    takes_map_entry = 1,
-    takes_map_base = 2,
-    takes_tiles_from = 4,
-    takes_columns = 8,
-    takes_sprite_layout = 16,  // --frame, --layout, --unit, --mask, --key
-    takes_sheet_columns = 32,
-    takes_level_extras = 64,  // --max-tiles, --deps, and a Tiled map's --layer, --property, --objects
-    takes_planes = 128,
-    takes_tile = 256,
-    takes_dither = 512,
-};
 
 // A --property=NAME:FILE: the tile property whose byte map goes to the file.
 struct PropertyOutput {
@@ -57,17 +44,16 @@ struct Made {
 
 struct Command {
     const char* name;
-    const char* arguments;  // its usage after [--plane1=light|dark]
-    const char* summary;    // its line of --help
-    const char* takes;      // its files, as a command line without them is told
-    unsigned files;         // inputs, then outputs
-    unsigned options;
+    const char* files_usage;  // its usage after its options
+    const char* summary;      // its line of --help
+    const char* takes;        // its files, as a command line without them is told
+    unsigned files;           // inputs, then outputs
     Made (*make)(const CommandLine& line);
     // For the commands that show a file of the kit: its reader, the most bytes it looks at, and,
     // for a file that is exactly its records, what it is called.
-    ReadImage (*reader)(const unsigned char* data, std::size_t length);
-    std::size_t limit;
-    const char* kind;
+    ReadImage (*reader)(const unsigned char* data, std::size_t length) = nullptr;
+    std::size_t limit = 0;
+    const char* kind = nullptr;
 };
 
 struct CommandLine {
@@ -90,8 +76,9 @@ struct CommandLine {
     std::string error;  // what is wrong with it, or empty
 };
 
-// The usage, a line for each command; and the help: the usage, a line on each and the shades.
-std::string usage(std::span<const Command> commands);
+// The usage: a line for each command, or, given one, its own; and the help: the usage, a line on
+// each command and the shades.
+std::string usage(std::span<const Command> commands, const Command* only = nullptr);
 std::string help(std::span<const Command> commands);
 
 // The run's words as its command takes them, or what is wrong with them (line.error);

@@ -331,23 +331,38 @@ namespace {
 // The output named as the input, by any spelling: refused, and the file left as it was.
 // The decoder's settings at their edges: what the manual promises imports, one byte past it is
 // refused, and a broken zlib stream or signature is refused for what it is.
-// Each command takes the options its usage gives, and refuses every other, before any file is
-// read.
+// Each command takes the options its usage gives, and refuses every other, naming the option and
+// the command, with the command's own usage, before any file is read.
 TEST(Graypng, EachCommandRefusesTheOptionsItDoesNotTake)
 {
-    const std::string usage_text = run(graypng(), {}).err.substr(std::string("graypng: no command given\n").size());
-    const std::vector<std::string> options = {"--map-entry=2", "--map-base=1", "--tiles-from=set",
-                                              "--columns=2",   "--frame=8x8",  "--layout=planes",
-                                              "--unit=16",     "--mask",       "--key=white"};
+    const std::string all_usage = run(graypng(), {}).err;
+    // A command's line of the usage, as its own usage starts.
+    const auto usage_of = [&](const std::string& command) {
+        const std::size_t at = all_usage.find("graypng " + command + " ");
+        std::string line = all_usage.substr(at, all_usage.find('\n', at) - at + 1);
+        line.erase(8 + command.size(), line.find(" [--plane1") - 8 - command.size());
+        return "Usage: " + line + "       graypng --help | --version\n";
+    };
+    const std::vector<std::string> options = {
+        "--planes=1",         "--tile=8",         "--dither=ordered", "--frame=8x8", "--layout=planes",
+        "--unit=16",          "--mask",           "--key=white",      "--columns=2", "--map-entry=2",
+        "--map-base=1",       "--tiles-from=set", "--max-tiles=5",    "--deps=d",    "--layer=g",
+        "--property=solid:s", "--objects=o",      "--object-field=v"};
     const std::vector<std::pair<std::string, std::vector<std::string>>> takes = {
-        {"import", {}},
+        {"import", {"--dither=ordered"}},
         {"export", {}},
         {"sprite", {}},
-        {"tiles", {}},
-        {"level", {"--map-entry=2", "--map-base=1", "--tiles-from=set"}},
-        {"screen", {"--columns=2", "--map-entry=2", "--map-base=1"}},
-        {"sprites", {"--frame=8x8", "--layout=planes", "--unit=16", "--mask", "--key=white"}},
-        {"sheet", {"--frame=8x8", "--layout=planes", "--unit=16", "--mask", "--key=white", "--columns=2"}},
+        {"tiles", {"--planes=1", "--tile=8"}},
+        {"level",
+         {"--planes=1", "--tile=8", "--dither=ordered", "--map-entry=2", "--map-base=1", "--tiles-from=set",
+          "--max-tiles=5", "--deps=d", "--layer=g", "--property=solid:s", "--objects=o", "--object-field=v"}},
+        {"screen", {"--planes=1", "--tile=8", "--columns=2", "--map-entry=2", "--map-base=1"}},
+        {"sprites",
+         {"--planes=1", "--dither=ordered", "--frame=8x8", "--layout=planes", "--unit=16", "--mask", "--key=white"}},
+        {"sheet",
+         {"--planes=1", "--frame=8x8", "--layout=planes", "--unit=16", "--mask", "--key=white", "--columns=2"}},
+        {"bitmap", {"--dither=ordered"}},
+        {"pic", {"--dither=ordered"}},
     };
     std::size_t refused = 0;
     for (const auto& [command, taken] : takes)
@@ -359,10 +374,12 @@ TEST(Graypng, EachCommandRefusesTheOptionsItDoesNotTake)
             args.insert(args.end(), files.begin(), files.end());
             const RunResult r = run(graypng(), args);
             EXPECT_EQ(r.status, 1) << command << " " << option;
-            EXPECT_EQ(r.err, "graypng: unknown option '" + option + "'\n" + usage_text) << command << " " << option;
+            EXPECT_EQ(r.err, "graypng: " + option.substr(0, option.find('=')) + " is not an option of " + command +
+                                 "\n" + usage_of(command))
+                << command << " " << option;
             refused++;
         }
-    EXPECT_EQ(refused, 4u * 9 + 2 * 6 + 4 + 3);  // the guard: every pair a command does not take
+    EXPECT_EQ(refused, 10u * 18 - 36);  // the guard: every pair a command does not take
 }
 
 TEST(Graypng, TheDecodersLimitsHoldAtTheirEdges)

@@ -15,6 +15,7 @@
 #include "bitmap.hpp"
 #include "command_line.hpp"
 #include "level.hpp"
+#include "outputs.hpp"
 #include "png.hpp"
 #include "shades.hpp"
 #include "sprites.hpp"
@@ -37,43 +38,71 @@ static Made run_pic(const CommandLine& line);
 
 static const char input_and_output[] = "an input file and an output file";
 static const Command commands[] = {
-    {"import", "[--dither=none|ordered|diffusion] INPUT.png OUTPUT",
-     "PNG -> two-plane grayscale image (what pelbrix and tessor read)", input_and_output, 2, takes_dither, run_import,
-     nullptr, 0, nullptr},
-    {"export", "INPUT OUTPUT.png", "two-plane grayscale image -> PNG", input_and_output, 2, 0, run_show,
-     read_grayscale_file, max_grayscale_file, nullptr},
-    {"sprite", "INPUT OUTPUT.png", "pelbrix's big sprite -> PNG", input_and_output, 2, 0, run_show, read_big_sprite,
-     max_big_sprite_file, "big sprite"},
-    {"tiles", "[--planes=1|2] [--tile=8|16] INPUT OUTPUT.png", "tessor's or a level's tile set -> PNG, 15 tiles a row",
-     input_and_output, 2, takes_planes | takes_tile, run_tiles, nullptr, 0, nullptr},
-    {"level",
-     "[--planes=1|2] [--tile=8|16] [--dither=none|ordered|diffusion] [--map-entry=1|2] [--map-base=N] "
-     "[--tiles-from=SET] [--max-tiles=N] [--deps=FILE] [--layer=NAME] "
-     "[--property=NAME:FILE]... [--objects=FILE [--object-field=NAME]...] INPUT TILES MAP",
-     "PNG or Tiled map (.tmx, .tmj) of any size -> tile set and map, each distinct tile once",
-     "a PNG or Tiled map, a tile file and a map", 3,
-     takes_map_entry | takes_map_base | takes_tiles_from | takes_level_extras | takes_planes | takes_tile |
-         takes_dither,
-     run_level, nullptr, 0, nullptr},
-    {"screen", "[--planes=1|2] [--tile=8|16] [--columns=N] [--map-entry=1|2] [--map-base=N] TILES MAP OUTPUT.png",
-     "tile set and map -> PNG, the picture the map draws", "a tile file, a map and a PNG", 3,
-     takes_columns | takes_map_entry | takes_map_base | takes_planes | takes_tile, run_screen, nullptr, 0, nullptr},
-    {"sprites",
-     "[--planes=1|2] [--dither=none|ordered|diffusion] [--frame=WxH] [--layout=planes|interlaced] [--unit=16] "
-     "[--mask | --key=white|black] INPUT.png OUTPUT",
-     "PNG sheet -> sprite frames: planes and mask as the sprite routines take them", input_and_output, 2,
-     takes_sprite_layout | takes_planes | takes_dither, run_sprites, nullptr, 0, nullptr},
-    {"sheet",
-     "--frame=WxH [--planes=1|2] [--layout=planes|interlaced] [--unit=16] [--mask | --key=white|black] "
-     "[--columns=N] INPUT OUTPUT.png",
-     "sprite frames -> PNG sheet with transparency", input_and_output, 2,
-     takes_sprite_layout | takes_sheet_columns | takes_planes, run_sheet, nullptr, 0, nullptr},
-    {"bitmap", "[--dither=none|ordered|diffusion] INPUT.png OUTPUT",
-     "PNG of up to 240 x 128 -> the calculator's BITMAP, black and white", input_and_output, 2, takes_dither,
-     run_bitmap, nullptr, 0, nullptr},
-    {"pic", "[--dither=none|ordered|diffusion] INPUT.png OUTPUT.92i|.89i|.9xi|.v2i",
-     "PNG of up to 240 x 128 -> picture variable (PIC) in a link file", input_and_output, 2, takes_dither, run_pic,
-     nullptr, 0, nullptr},
+    {.name = "import",
+     .files_usage = "INPUT.png OUTPUT",
+     .summary = "PNG -> two-plane grayscale image (what pelbrix and tessor read)",
+     .takes = input_and_output,
+     .files = 2,
+     .make = run_import},
+    {.name = "export",
+     .files_usage = "INPUT OUTPUT.png",
+     .summary = "two-plane grayscale image -> PNG",
+     .takes = input_and_output,
+     .files = 2,
+     .make = run_show,
+     .reader = read_grayscale_file,
+     .limit = max_grayscale_file},
+    {.name = "sprite",
+     .files_usage = "INPUT OUTPUT.png",
+     .summary = "pelbrix's big sprite -> PNG",
+     .takes = input_and_output,
+     .files = 2,
+     .make = run_show,
+     .reader = read_big_sprite,
+     .limit = max_big_sprite_file,
+     .kind = "big sprite"},
+    {.name = "tiles",
+     .files_usage = "INPUT OUTPUT.png",
+     .summary = "tessor's or a level's tile set -> PNG, 15 tiles a row",
+     .takes = input_and_output,
+     .files = 2,
+     .make = run_tiles},
+    {.name = "level",
+     .files_usage = "INPUT TILES MAP",
+     .summary = "PNG or Tiled map (.tmx, .tmj) of any size -> tile set and map, each distinct tile once",
+     .takes = "a PNG or Tiled map, a tile file and a map",
+     .files = 3,
+     .make = run_level},
+    {.name = "screen",
+     .files_usage = "TILES MAP OUTPUT.png",
+     .summary = "tile set and map -> PNG, the picture the map draws",
+     .takes = "a tile file, a map and a PNG",
+     .files = 3,
+     .make = run_screen},
+    {.name = "sprites",
+     .files_usage = "INPUT.png OUTPUT",
+     .summary = "PNG sheet -> sprite frames: planes and mask as the sprite routines take them",
+     .takes = input_and_output,
+     .files = 2,
+     .make = run_sprites},
+    {.name = "sheet",
+     .files_usage = "INPUT OUTPUT.png",
+     .summary = "sprite frames -> PNG sheet with transparency",
+     .takes = input_and_output,
+     .files = 2,
+     .make = run_sheet},
+    {.name = "bitmap",
+     .files_usage = "INPUT.png OUTPUT",
+     .summary = "PNG of up to 240 x 128 -> the calculator's BITMAP, black and white",
+     .takes = input_and_output,
+     .files = 2,
+     .make = run_bitmap},
+    {.name = "pic",
+     .files_usage = "INPUT.png OUTPUT.92i|.89i|.9xi|.v2i",
+     .summary = "PNG of up to 240 x 128 -> picture variable (PIC) in a link file",
+     .takes = input_and_output,
+     .files = 2,
+     .make = run_pic},
 };
 
 static Made refused(std::string file, std::string reason)
@@ -465,7 +494,7 @@ int main(int argc, char** argv)
     argv = program_arguments(argc, argv);
     const CommandLine line = parse_command_line(argc, argv, commands, "graypng " KIT_VERSION "\n");
     if (!line.error.empty()) {
-        std::fprintf(stderr, "graypng: %s\n%s", line.error.c_str(), usage(commands).c_str());
+        std::fprintf(stderr, "graypng: %s\n%s", line.error.c_str(), usage(commands, line.command).c_str());
         return 1;
     }
     if (line.command == nullptr) {
@@ -482,8 +511,7 @@ int main(int argc, char** argv)
     std::vector<NewOutput> outputs;
     for (Output& o : made.outputs)
         outputs.push_back({o.path, o.bytes.data(), o.bytes.size(), std::move(o.write)});
-    std::size_t failed = 0;
-    if (const int error = write_outputs(outputs, failed); error != 0)
-        return report_failure(outputs[failed].path, std::strerror(error));
+    if (const OutputFailure failure = write_outputs(outputs); failure.error != 0)
+        return report_output_failure(outputs, failure);
     return 0;
 }

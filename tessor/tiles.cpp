@@ -154,7 +154,9 @@ MapPicture check_tile_map(std::size_t tiles_length, const unsigned char* map, st
                                ": its picture would be more than " + std::to_string(max_map_side) + " pixels high",
                            false);
     if (map_length % row_bytes != 0)
-        return map_refused("the file has " + bytes_text(map_length) + ", not a whole number of " + rows_of, false);
+        return map_refused("the file has " + bytes_text(map_length) + ", not a whole number of " + rows_of +
+                               " (--columns=N gives the map's width)",
+                           false);
     const std::size_t rows = map_length / row_bytes;
     for (std::size_t k = 0; k < rows * layout.columns; k++) {
         const unsigned entry = map_entry(map, k, layout.entry_size);
