@@ -20,6 +20,9 @@ constexpr std::uint16_t transparent_tone = 256;
 // The shade given for a transparent pixel where the rule keeps transparency: white in the planes.
 constexpr unsigned char transparent_pixel = 4;
 
+// The sRGB level v / 255 in linear light, 0 to 65535, the light that diffusion carries.
+extern const std::uint16_t linear_light[256];
+
 // The shade of a tone without dithering.
 unsigned char nearest_shade(unsigned tone, const ShadeRule& rule);
 

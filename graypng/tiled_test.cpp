@@ -59,13 +59,15 @@ Tile random_tile(std::uint32_t seed, bool with_clear)
     return tile;
 }
 
-// A tileset's picture: the tiles in rows of columns, margin pixels around and spacing between
-// them (black there); a clear pixel transparent, or magenta with magenta_clear.
+// A tileset's picture: the tiles in rows of columns, margin pixels around (or, without
+// margin_after, left and top alone, as Tiled writes some) and spacing between them (black there);
+// a clear pixel transparent, or of the colour clear_rgb (0xRRGGBB) where one is given.
 void write_tileset_png(const std::string& png, const std::vector<Tile>& tiles, unsigned columns, unsigned margin = 0,
-                       unsigned spacing = 0, bool magenta_clear = false)
+                       unsigned spacing = 0, long clear_rgb = -1, bool margin_after = true)
 {
     const unsigned rows = static_cast<unsigned>((tiles.size() + columns - 1) / columns);
-    Rgba image{2 * margin + columns * (16 + spacing) - spacing, 2 * margin + rows * (16 + spacing) - spacing, {}};
+    const unsigned margins = margin_after ? 2 * margin : margin;
+    Rgba image{margins + columns * (16 + spacing) - spacing, margins + rows * (16 + spacing) - spacing, {}};
     image.pixels.assign(4 * static_cast<std::size_t>(image.width) * image.height, 0);
     for (std::size_t k = 0; k < image.pixels.size(); k += 4)
         image.pixels[k + 3] = 255;
@@ -75,8 +77,10 @@ void write_tileset_png(const std::string& png, const std::vector<Tile>& tiles, u
                 const unsigned char s = tiles[t][16 * y + x];
                 const unsigned px = margin + static_cast<unsigned>(t % columns) * (16 + spacing) + x;
                 const unsigned py = margin + static_cast<unsigned>(t / columns) * (16 + spacing) + y;
-                if (s == 4 && magenta_clear)
-                    put(image, px, py, {255, 0, 255, 255});
+                if (s == 4 && clear_rgb >= 0)
+                    put(image, px, py,
+                        {static_cast<unsigned char>(clear_rgb >> 16), static_cast<unsigned char>(clear_rgb >> 8),
+                         static_cast<unsigned char>(clear_rgb), 255});
                 else if (s == 4)
                     put(image, px, py, {40, 200, 90, 0});
                 else
@@ -195,7 +199,7 @@ TEST(GraypngTiled, ThreeTilesetsHiddenLayersAndGroupsAsTiledDrawsThem)
         second.push_back(random_tile(20 + k, true));
     std::filesystem::create_directory(dir / "art");
     write_tileset_png(dir / "art/ground.png", first, 3, 2, 1);
-    write_tileset_png(dir / "things.png", second, 3, 0, 0, true);
+    write_tileset_png(dir / "things.png", second, 3, 0, 0, 0xFF00FF);
     // The external tileset's image is found beside the tileset, not the map.
     write_file(
         dir / "art/ground.tsx",
@@ -223,6 +227,24 @@ TEST(GraypngTiled, ThreeTilesetsHiddenLayersAndGroupsAsTiledDrawsThem)
                            " </group>\n <group name=\"off\" visible=\"0\">\n" + tile_layer("inside", 6, 2, hidden) +
                            " </group>\n"));
     expect_drawn_as_tiled(dir, "m.tmx", 6, 2);
+}
+
+// A tileset's picture with its margin left and top but none after the last column and row, as
+// Tiled writes some, and a transparent colour with green in it: taken as Tiled draws them.
+TEST(GraypngTiled, AMarginBeforeTheTilesAloneAndAGreenTransparentColourAsTiledDrawsThem)
+{
+    NEEDS_TILED();
+    TempDir dir;
+    write_tileset_png(dir / "set.png", {random_tile(30, false), random_tile(31, true), random_tile(32, true)}, 2, 3, 1,
+                      0x00FF00, false);
+    write_file(dir / "m.tmx",
+               tmx_map(3, 2,
+                       embedded_tileset(1, "set", "set.png", 3, 2, " trans=\"00ff00\"")
+                               .replace(std::string(" <tileset ").size(), 0, "margin=\"3\" spacing=\"1\" ") +
+                           tile_layer("under", 3, 2, {1, 1, 1, 1, 1, 1}) +
+                           tile_layer("over", 3, 2, {2, 3, 0, 3, 2, 1})));
+    ASSERT_NE(read_file_text(dir / "m.tmx").find("margin=\"3\""), std::string::npos);
+    expect_drawn_as_tiled(dir, "m.tmx", 3, 2);
 }
 
 TEST(GraypngTiled, InfiniteMapAsTiledDrawsIt)
@@ -483,6 +505,27 @@ TEST(GraypngTiled, PropertyMapsAndObjects)
                                           }));
 }
 
+// The property of tiles of a second tileset: each cell takes its own tile's value there.
+TEST(GraypngTiled, APropertyOfASecondTilesetsTiles)
+{
+    NEEDS_TILED();
+    TempDir dir;
+    write_tileset_png(dir / "set.png", {random_tile(70, false), random_tile(71, false)}, 2);
+    const std::string second = " <tileset firstgid=\"3\" name=\"walls\" tilewidth=\"16\" tileheight=\"16\" "
+                               "tilecount=\"2\" columns=\"2\">\n  <image source=\"set.png\"/>\n"
+                               "  <tile id=\"0\"><properties><property name=\"solid\" type=\"int\" value=\"7\"/>"
+                               "</properties></tile>\n"
+                               "  <tile id=\"1\"><properties><property name=\"solid\" type=\"int\" value=\"9\"/>"
+                               "</properties></tile>\n </tileset>\n";
+    write_file(dir / "m.tmx", tmx_map(4, 1,
+                                      embedded_tileset(1, "ground", "set.png", 2, 2) + second +
+                                          tile_layer("g", 4, 1, {1, 3, 4, 0x80000004})));
+    const RunResult r = run(
+        graypng(), {"level", "--property=solid:" + dir / "solid.cells", dir / "m.tmx", dir / "w.til", dir / "w.map"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "solid.cells"), (Bytes{0, 7, 9, 9}));
+}
+
 TEST(GraypngTiled, TheJsonTwinGivesTheSameBytes)
 {
     NEEDS_TILED();
@@ -661,6 +704,14 @@ TEST(GraypngTiled, RefusalsNameTheFileAndWhatIsWrongAndMakeNothing)
          {{"m.tmx", "<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\">\n <layer>\n</map>\n"}},
          {},
          m + "line 4: not well-formed XML: Start-end tags mismatch"},
+        {"a JSON layer of a type Tiled does not write",
+         {{"m.tmj", "{\"type\": \"map\", \"orientation\": \"orthogonal\", \"width\": 2, \"height\": 1, "
+                    "\"tilewidth\": 16, \"tileheight\": 16, \"infinite\": false, \"tilesets\": [{\"firstgid\": 1, "
+                    "\"name\": \"set\", \"tilewidth\": 16, \"tileheight\": 16, \"tilecount\": 2, \"columns\": 2, "
+                    "\"image\": \"set.png\"}], \"layers\": [{\"type\": \"tiles\", \"name\": \"g\", \"width\": 2, "
+                    "\"height\": 1, \"data\": [1, 2]}]}"}},
+         {},
+         "@/m.tmj: layer 'g': \"type\" is 'tiles', not a kind of layer Tiled writes"},
         {"broken JSON",
          {{"m.json", "{\"type\": \"map\",\n \"width\": 2,,\n}"}},
          {},
