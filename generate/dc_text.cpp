@@ -236,8 +236,10 @@ std::string labelled_head(const std::string& name, const char* input_path, long 
     for (const char* p = input_path; *p != '\0'; p++)
         text += static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F ? '?' : *p;
     text += "\r\n";
+    // .globl, not the older xdef: the GNU assembler reads xdef as an instruction, and takes a label
+    // just before it, the odd end of the data before, for a code label that may not be odd.
     if (global)
-        text += " xdef " + name + "\r\n xdef " + name + "_size\r\n";
+        text += " .globl " + name + "\r\n .globl " + name + "_size\r\n";
     // The label at an even address, whatever came before it: the 68000 reads words and longs there.
     return text + " .even\r\n" + name + ":\r\n";
 }

@@ -72,7 +72,7 @@ std::string data_name_of(const char* path);
 std::string safe_data_name(const std::string& name);
 
 // The lines before the assembler directives: a comment naming the input (and its length, when it
-// is known: length >= 0), with global the xdef lines, and the label at an even address (.even).
+// is known: length >= 0), with global the .globl lines, and the label at an even address (.even).
 std::string labelled_head(const std::string& name, const char* input_path, long long length, bool global);
 // And after them, into out (max_tail bytes), so that nothing is allocated once the text is out: the
 // end label and the size, in bytes. Returns the number of characters.

@@ -268,7 +268,7 @@ TEST(DataNames, NamesAlreadyTakenAreMadeSafe)
 TEST(DataNames, TheLinesAroundTheData)
 {
     EXPECT_EQ(labelled_head("face", "art/face.bin", 105, false), "* 105 bytes of art/face.bin\r\n .even\r\nface:\r\n");
-    EXPECT_EQ(labelled_head("b", "one", 1, true), "* 1 byte of one\r\n xdef b\r\n xdef b_size\r\n .even\r\nb:\r\n");
+    EXPECT_EQ(labelled_head("b", "one", 1, true), "* 1 byte of one\r\n .globl b\r\n .globl b_size\r\n .even\r\nb:\r\n");
     EXPECT_EQ(labelled_head("p", "/dev/stdin", -1, false), "* /dev/stdin\r\n .even\r\np:\r\n");
     EXPECT_EQ(labelled_head("p", "a\nb\rc", 0, false), "* 0 bytes of a?b?c\r\n .even\r\np:\r\n");
     char tail[max_tail];

@@ -177,7 +177,7 @@ TEST(Generate, NamedAndCFormsByteForByte)
         {{"--name", "face"},
          "* 33 bytes of " + in + "\r\n .even\r\nface:\r\n" + lines + "face_end:\r\nface_size = 33\r\n"},
         {{"--global", "--name=face"},
-         "* 33 bytes of " + in + "\r\n xdef face\r\n xdef face_size\r\n .even\r\nface:\r\n" + lines +
+         "* 33 bytes of " + in + "\r\n .globl face\r\n .globl face_size\r\n .even\r\nface:\r\n" + lines +
              "face_end:\r\nface_size = 33\r\n"},
         {{"--c"},
          "#if defined(__GNUC__)\r\n__attribute__((aligned(2)))\r\n#endif\r\n"

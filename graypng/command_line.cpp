@@ -204,6 +204,10 @@ const OptionRow option_rows[] = {
      [](CommandLine& line, const std::string&, const char* argument) {
          return take_once("--deps", line.deps, argument);
      }},
+    {"--map-size", "level ", "[--map-size=FILE]", true,
+     [](CommandLine& line, const std::string&, const char* argument) {
+         return take_once("--map-size", line.map_size, argument);
+     }},
     {"--layer", "level ", "[--layer=NAME]", true,
      [](CommandLine& line, const std::string&, const char* argument) {
          return take_once("--layer", line.layer, argument);

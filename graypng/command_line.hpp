@@ -68,6 +68,7 @@ struct CommandLine {
     const char* tiles_from = nullptr;
     std::size_t max_tiles = 0;  // 0: no more than entries name
     const char* deps = nullptr;
+    const char* map_size = nullptr;
     const char* layer = nullptr;
     std::vector<PropertyOutput> properties;
     const char* objects = nullptr;

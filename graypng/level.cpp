@@ -99,6 +99,7 @@ Level make_level(const ShadeRows& picture, const Bytes& first_tiles, bool has_fi
     }
 
     StripPlanes& held = maker.held;
+    unsigned level_columns = 0, level_rows = 0;
     const auto check_size = [&](unsigned width, unsigned height, bool interlaced) {
         std::string refusal = size_refusal(width, height, shape.side);
         if (refusal.empty()) {
@@ -108,6 +109,8 @@ Level make_level(const ShadeRows& picture, const Bytes& first_tiles, bool has_fi
             held.planes.height = rows_held(held.strips);
             held.planes.plane1.assign(static_cast<std::size_t>(held.planes.width) * held.planes.height, 0);
             held.planes.plane2.assign(held.planes.plane1.size(), 0);
+            level_columns = width / shape.side;
+            level_rows = height / shape.side;
             maker.map.reserve(static_cast<std::size_t>(width / shape.side) * (height / shape.side) *
                               options.entry_size);
         }
@@ -136,5 +139,7 @@ Level make_level(const ShadeRows& picture, const Bytes& first_tiles, bool has_fi
         return level;
     level.tiles = std::move(maker.set.records);
     level.map = std::move(maker.map);
+    level.columns = level_columns;
+    level.rows = level_rows;
     return level;
 }

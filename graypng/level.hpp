@@ -25,9 +25,10 @@ struct LevelOptions {
 using ShadeRows = std::function<std::string(const PngSizeCheck& check_size, const PngRowSink& take_row)>;
 
 struct Level {
-    std::string refusal;  // empty when the level was made
-    Bytes tiles;          // records of the shape: the first tiles given, then the level's new ones
-    Bytes map;            // a row of entries for each row of tiles
+    std::string refusal;             // empty when the level was made
+    Bytes tiles;                     // records of the shape: the first tiles given, then the level's new ones
+    Bytes map;                       // a row of entries for each row of tiles
+    unsigned columns = 0, rows = 0;  // of the map
 };
 
 // Makes the level of the picture, starting from the tile records first_tiles (a whole

@@ -159,6 +159,20 @@ TEST(GraypngLevel, ScreenDrawsTheLevelBack)
 
 // A grey or palette PNG is decoded at its own depth, any other through 8-bit RGBA: every encoding
 // of one picture gives the same tiles and map, the same as the 8-bit RGB one.
+// --map-size writes the map's columns and rows in cells, of the tiles cut: 16 or 8 pixels.
+TEST(GraypngLevel, TheMapsSizeInCells)
+{
+    NEEDS_PEERS();
+    TempDir dir;
+    write_png(dir / "wide.png", random_picture(48, 32, 3));
+    for (const auto& [tile, size] : {std::pair{"--tile=16", "3 2\n"}, {"--tile=8", "6 4\n"}}) {
+        const RunResult r =
+            run(graypng(), {"level", tile, "--map-size=" + dir / "size", dir / "wide.png", dir / "t", dir / "m"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file_text(dir / "size"), size) << tile;
+    }
+}
+
 TEST(GraypngLevel, EveryEncodingGivesTheSameLevel)
 {
     NEEDS_PEERS();

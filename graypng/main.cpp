@@ -232,12 +232,17 @@ static Bytes make_rule(const std::vector<const char*>& targets, const std::vecto
     return Bytes(rule.begin(), rule.end());
 }
 
-// A level's two outputs: its tile set and its map.
+// A level's outputs: its tile set and its map, and, when asked for, the map's size in cells as
+// a line of text, "COLUMNS ROWS".
 static Made level_made(const CommandLine& line, Level level)
 {
     Made made;
     made.outputs.push_back({line.files[1], std::move(level.tiles), nullptr});
     made.outputs.push_back({line.files[2], std::move(level.map), nullptr});
+    if (line.map_size != nullptr) {
+        const std::string size = std::to_string(level.columns) + " " + std::to_string(level.rows) + "\n";
+        made.outputs.push_back({line.map_size, Bytes(size.begin(), size.end()), nullptr});
+    }
     return made;
 }
 

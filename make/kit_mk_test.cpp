@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -35,11 +36,14 @@ RunResult make(const TempDir& dir, std::vector<std::string> args = {})
     return run_native(GNU_MAKE, args);
 }
 
-// Every file of the folder with its bytes; a link file's date (bytes 32-55) blanked.
+// Every file of the folder with its bytes (not kit.mk's own records in .kit/); a link file's date
+// (bytes 32-55) blanked.
 std::map<std::string, Bytes> files_of(const TempDir& dir)
 {
     std::map<std::string, Bytes> files;
     for (const auto& entry : fs::directory_iterator(dir.path)) {
+        if (entry.is_directory())
+            continue;
         Bytes bytes = read_file(entry.path().string());
         const std::string extension = entry.path().extension().string();
         static const std::set<std::string> link_files = {".89s", ".89z", ".9xz", ".v2z", ".89i", ".9xi", ".v2i"};
@@ -75,8 +79,8 @@ TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
         {"graypng", {"import", "--plane1=light", "room.screen.png", "room.screen.bin"}},
         {"tessor", {"--map", "room.screen.map", "room.screen.bin", "room.screen.til"}},
         {"graypng",
-         {"level", "--tiles-from=room.screen.til", "--deps=world.level.d", "world.level.tmx", "world.level.til",
-          "world.level.map"}},
+         {"level", "--tiles-from=room.screen.til", "--deps=world.level.d", "--map-size=world.level.size",
+          "world.level.tmx", "world.level.til", "world.level.map"}},
         // The coins and the collision map, each cut from the map apart, their tiles thrown away.
         {"graypng",
          {"level", "--map-entry=2", "--deps=world.level.objects.d", "--objects=world.level.objects",
@@ -96,37 +100,43 @@ TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
     for (const std::string& data : data_files) {
         std::string name = data;
         std::replace(name.begin(), name.end(), '.', '_');
-        std::vector<std::string> args = {"--name", name, data, data + ".dc.s"};
+        std::vector<std::string> args = {"--name", name, "--global", data, data + ".dc.s"};
         if (data == "ship.sprites.bin")
-            args.insert(args.begin() + 2, "--record=288");
+            args.insert(args.begin() + 3, "--record=288");
         steps.push_back({"generate", args});
     }
     RunOptions there;
     there.directory = by_hand.path.string();
     for (const auto& step : steps)
         ASSERT_EQ(run_native(std::string(KIT_BIN) + "/" + step.program, step.args, there).status, 0) << step.args[0];
-    ASSERT_EQ(run_native("m68k-linux-gnu-as", {"--fatal-warnings", "-o", "game.o", "game.s"}, there).status, 0);
-    ASSERT_EQ(run_native("m68k-linux-gnu-gcc",
-                         {"-mcpu=68000", "-O2", "-ffreestanding", "-Wall", "-Wextra", "-Werror", "-pedantic",
-                          "-I" SQUEEZE_DIR, "-c", "-o", "draw.o", "draw.c"},
-                         there)
+    // The folders as kit.mk names them, beside it: the C's dependencies name the header so.
+    const std::string kit_dir = fs::path(KIT_MK).parent_path().string() + "/";
+    const std::string unzx0_dir = kit_dir + "../squeeze", program_dir = kit_dir + "../progpak";
+    ASSERT_EQ(run_native("m68k-linux-gnu-as",
+                         {"--fatal-warnings", "-m68000", "--MD", "game.o.d", "-o", "game.o", "game.s"}, there)
                   .status,
               0);
+    const std::vector<std::string> cflags = {"-mcpu=68000", "-O2",       "-ffreestanding", "-Wall",
+                                             "-Wextra",     "-pedantic", "-Werror"};
+    const auto compile = [&](const std::string& name, std::vector<std::string> defines) {
+        std::vector<std::string> args = cflags;
+        args.insert(args.end(), defines.begin(), defines.end());
+        for (const std::string& word : {"-I" + unzx0_dir, std::string("-MMD"), std::string("-MP"), std::string("-MF"),
+                                        name + ".o.d", std::string("-c"), std::string("-o"), name + ".o", name + ".c"})
+            args.push_back(word);
+        return run_native("m68k-linux-gnu-gcc", args, there).status;
+    };
+    ASSERT_EQ(compile("draw", {}), 0);
     ASSERT_EQ(
-        run_native("m68k-linux-gnu-as", {"--fatal-warnings", "-m68000", "-o", "unzx0.o", SQUEEZE_DIR "/unzx0.s"}, there)
+        run_native("m68k-linux-gnu-as", {"--fatal-warnings", "-m68000", "-o", "unzx0.o", unzx0_dir + "/unzx0.s"}, there)
             .status,
         0);
     // The calculator program: the kit's start, the sample's own C, all linked by the kit's script.
     ASSERT_EQ(run_native("m68k-linux-gnu-as",
-                         {"--fatal-warnings", "-m68000", "-o", "kit-start.o", PROGPAK_DIR "/kit-start.s"}, there)
+                         {"--fatal-warnings", "-m68000", "-o", "kit-start.o", program_dir + "/kit-start.s"}, there)
                   .status,
               0);
-    ASSERT_EQ(run_native("m68k-linux-gnu-gcc",
-                         {"-mcpu=68000", "-O2", "-ffreestanding", "-Wall", "-Wextra", "-Werror", "-pedantic",
-                          "-DSCREEN_PLANE=1", "-DFIRST_COLUMN=0", "-c", "-o", "calc.o", "calc.c"},
-                         there)
-                  .status,
-              0);
+    ASSERT_EQ(compile("calc", {"-DSCREEN_PLANE=1", "-DFIRST_COLUMN=0"}), 0);
     ASSERT_EQ(run_native("m68k-linux-gnu-ld",
                          {"-q", "-z", "noexecstack", "-T", PROGPAK_DIR "/kit-program.ld", "-o", "game.elf",
                           "kit-start.o", "calc.o", "draw.o", "unzx0.o", "game.o"},
@@ -218,8 +228,8 @@ TEST(KitMk, RebuildsOnlyWhatChanged)
     for (const auto& [name, time] : after)
         if (name != "coin.sprite.png" && time != before.at(name))
             rebuilt.insert(name);
-    EXPECT_EQ(rebuilt, (std::set<std::string>{"coin.sprite.bin", "coin.spr", "coin.spr.dc.s", "game.o", "game.elf",
-                                              "game.9xz", "game.89z", "game.v2z"}));
+    EXPECT_EQ(rebuilt, (std::set<std::string>{"coin.sprite.bin", "coin.spr", "coin.spr.dc.s", "game.o", "game.o.d",
+                                              "game.elf", "game.9xz", "game.89z", "game.v2z"}));
     EXPECT_EQ(make(dir, {"-q"}).status, 0);
 }
 
@@ -430,11 +440,18 @@ TEST(KitMk, PreviewsBesideEverySpriteTileSetAndMap)
     const RunResult r = make(dir, {"kit-previews"});
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* preview : {"ship.spr.png", "coin.spr.png", "ship.sprites.bin.png", "room.screen.til.png",
-                                "room.screen.map.png", "world.level.til.png"}) {
+                                "room.screen.map.png", "world.level.til.png", "world.level.map.png"}) {
         ASSERT_TRUE(fs::exists(dir.path / preview)) << preview;
         const Bytes png = read_file(dir / preview);
         EXPECT_TRUE(png.size() > 8 && png[1] == 'P' && png[2] == 'N' && png[3] == 'G') << preview;
     }
+    // The Tiled level's map is drawn as wide as the map: its 60 columns of 8 rows.
+    EXPECT_EQ(read_file_text(dir / "world.level.size"), "60 8\n");
+    ASSERT_EQ(run_native(std::string(KIT_BIN) + "/graypng", {"screen", "--columns=60", dir / "world.level.til",
+                                                             dir / "world.level.map", dir / "by-hand.png"})
+                  .status,
+              0);
+    EXPECT_EQ(read_file(dir / "world.level.map.png"), read_file(dir / "by-hand.png"));
 }
 
 // A PNG level's map drawn back is the level itself: through level again, the same tiles and map.
@@ -512,6 +529,94 @@ TEST(KitMk, ATiledLevelFollowsItsTilesets)
     const RunResult r = make(dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file_text(dir / "world.level.d").find("world.tsx"), std::string::npos);
+}
+
+// The README's new project, its five-line Makefile and its main.c as the README gives them, built
+// from scratch: a drawing, a Tiled map and C to a program for each calculator, no host compiler
+// or assembler run; then kit-clean leaves the sources and the one file the project's own rule made.
+TEST(KitMk, TheReadmesNewProjectBuildsFromScratch)
+{
+    const std::string readme = read_file_text(std::string(GAME_DIR) + "/../../README.md");
+    // An indented block of the README from its first line to the next blank line.
+    const auto block = [&](const std::string& first) {
+        const std::size_t at = readme.find("\n    " + first + "\n");
+        EXPECT_NE(at, std::string::npos) << first;
+        std::string text;
+        std::istringstream lines(readme.substr(at + 1, readme.find("\n\n", at + 1) - at));
+        for (std::string line; std::getline(lines, line) && !line.empty();)
+            text += line.substr(4) + "\n";
+        return text;
+    };
+    std::string makefile = block("include /usr/share/ti92-kit/kit.mk");
+    const std::string main_c = block("/* hero: the level's first row of tiles, plane 1, on the screen until a key is "
+                                     "pressed. */") +
+                               block("void main(void)");
+    ASSERT_EQ(std::count(makefile.begin(), makefile.end(), '\n'), 5) << makefile;
+    makefile.replace(0, makefile.find('\n'), "include " + std::string(KIT_MK));
+    TempDir dir;
+    write_file(dir / "Makefile", makefile);
+    write_file(dir / "main.c", main_c);
+    fs::copy_file(fs::path(GAME_DIR) / "ship.sprite.png", dir.path / "hero.sprite.png");
+    for (const char* source : {"world.level.tmx", "world.tsx", "world-tiles.png"})
+        fs::copy_file(fs::path(GAME_DIR) / source, dir.path / source);
+    const auto sources = files_of(dir);
+    const RunResult r = make(dir);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::istringstream commands(r.out);
+    for (std::string line; std::getline(commands, line);)
+        EXPECT_TRUE(line.rfind("cc ", 0) != 0 && line.rfind("gcc ", 0) != 0 && line.rfind("as ", 0) != 0) << line;
+    // Each program holds the level's tiles as its data.
+    const Bytes tiles = read_file(dir / "world.level.til");
+    ASSERT_FALSE(tiles.empty());
+    for (const char* program : {"hero.89z", "hero.9xz", "hero.v2z"}) {
+        const Bytes file = read_file(dir / program);
+        EXPECT_NE(std::search(file.begin(), file.end(), tiles.begin(), tiles.end()), file.end()) << program;
+    }
+    ASSERT_EQ(make(dir, {"kit-clean"}).status, 0);
+    auto left = sources;
+    left["hero.elf"] = read_file(dir / "hero.elf");
+    EXPECT_EQ(files_of(dir), left);
+    EXPECT_FALSE(fs::exists(dir.path / ".kit"));
+}
+
+// A target is made again when an option it was made with changes, on the command line or for it
+// alone, and only then: what takes the option, and what is made of it, nothing else.
+TEST(KitMk, ATargetIsMadeAgainWhenItsOptionsChange)
+{
+    TempDir dir;
+    copy_game(dir);
+    ASSERT_EQ(make(dir).status, 0);
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> remade, kept;
+    } cases[] = {
+        {{"KIT_CFLAGS=-mcpu=68000 -O1 -ffreestanding"},
+         {"draw.o", "calc.o", "game.elf", "game.89z"},
+         {"game.o", "ship.spr", "unzx0.o"}},
+        {{"KIT_ASFLAGS=-m68000"}, {"game.o", "unzx0.o", "kit-start.o", "game.89z"}, {"draw.o", "ship.spr"}},
+        {{"KIT_DITHER=ordered"},
+         {"ship.sprite.bin", "room.screen.bin", "title.pic.89i"},
+         {"draw.o", "speeds.dat.dc.s"}},
+        {{"KIT_PLANE1=dark"}, {"ship.sprite.bin", "ship.sprites.bin", "world.level.til"}, {"title.pic.89i", "draw.o"}},
+        {{"KIT_RECORD=1"}, {"speeds.dat.dc.s", "coin.spr.dc.s"}, {"ship.spr", "draw.o"}},
+        {{"KIT_OBJECT_FIELDS=value"}, {}, {"world.level.objects"}},  // the sample's own, for that target
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options[0]);
+        const auto before = times_of(dir);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ASSERT_EQ(make(dir, c.options).status, 0);
+        const auto after = times_of(dir);
+        for (const std::string& target : c.remade)
+            EXPECT_NE(after.at(target), before.at(target)) << target << " was not made again";
+        for (const std::string& target : c.kept)
+            EXPECT_EQ(after.at(target), before.at(target)) << target << " was made again";
+        EXPECT_EQ(make(dir, c.options).status, 0);
+        std::vector<std::string> again = c.options;
+        again.push_back("-q");
+        EXPECT_EQ(make(dir, again).status, 0) << "a second run with the same options had work to do";
+        ASSERT_EQ(make(dir).status, 0);  // back to the Makefile's own
+    }
 }
 
 // What the sample's collision map and coins come to, worked out from its map: the ground's bottom
