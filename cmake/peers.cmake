@@ -31,7 +31,7 @@ endif()
 if(UNICORN_FOUND)
   add_library(kit_m68k STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/testsupport/m68k.cpp)
   target_include_directories(kit_m68k PUBLIC ${PROJECT_SOURCE_DIR}/testsupport)
-  target_link_libraries(kit_m68k PUBLIC PkgConfig::UNICORN)
+  target_link_libraries(kit_m68k PUBLIC PkgConfig::UNICORN streams)
 endif()
 
 # kit_peers(RESULT NEEDED WHAT VAR...): RESULT is true when every VAR is set (a path found, or a

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dc_text.hpp"
+#include "files.hpp"
 #include "streams.hpp"
 
 // Blocks of 256 KiB read at a time. The text goes out in whole 256 KiB pieces, which the file

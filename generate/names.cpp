@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dc_text.hpp"
+#include "files.hpp"
 #include "streams.hpp"
 
 namespace {

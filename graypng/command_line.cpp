@@ -182,7 +182,7 @@ const OptionRow option_rows[] = {
     {"--map-base", "level screen ", "[--map-base=N]", true,
      [](CommandLine& line, const std::string& value, const char*) {
          long base = 0;
-         std::string refusal = take_number("--map-base", value, 0, 65535, base);
+         std::string refusal = take_number("--map-base", value, 0, max_map_entry(2), base);
          if (refusal.empty())
              line.layout.base = static_cast<unsigned>(base);
          return refusal;

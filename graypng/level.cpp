@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dither.hpp"
 #include "png.hpp"
 #include "strips.hpp"
 #include "tiles.hpp"
@@ -64,7 +65,7 @@ std::string entry_refusal(const LevelMaker& maker, bool has_first_tiles)
 {
     const std::size_t count = tile_count(maker.set);
     const unsigned base = maker.options.base;
-    const std::size_t most = maker.options.entry_size == 1 ? 255 : 65535;
+    const std::size_t most = max_map_entry(maker.options.entry_size);
     const std::string has = has_first_tiles ? "the level and its first tiles come to " : "the level has ";
     const std::size_t cap = maker.options.max_tiles;
     if (cap != 0 && count > cap)
@@ -77,7 +78,7 @@ std::string entry_refusal(const LevelMaker& maker, bool has_first_tiles)
     std::string text = has + std::to_string(count) + " distinct tiles, so entries up to " +
                        std::to_string(maker.largest_entry) + ", past the " + std::to_string(most) + " that " +
                        (maker.options.entry_size == 1 ? "1-byte" : "2-byte") + " entries hold: ";
-    if (count - 1 + base <= 65535)
+    if (count - 1 + base <= max_map_entry(2))
         return text + "--map-entry=2 holds them";
     return text + "--map-entry=2 with --map-base=" + std::to_string(max_map_tiles - count) + " or lower holds them";
 }
@@ -118,12 +119,12 @@ Level make_level(const ShadeRows& picture, const Bytes& first_tiles, bool has_fi
     };
     const auto cut = [&](unsigned top) { cut_strip(maker, top); };
     // One plane: the shades a picture of four gives taken to black or white.
-    std::vector<unsigned char> two;
+    Bytes two;
     const auto take_row = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* shades) {
         if (shape.planes == 1) {
             two.resize(8 * held.planes.width);
             for (std::size_t x = x0; x < two.size(); x += dx)
-                two[x] = shades[x] == 2 || shades[x] == 3 ? 3 : 0;
+                two[x] = one_plane_shade(shades[x]);
             shades = two.data();
         }
         put_shades(held, y, x0, dx, shades);

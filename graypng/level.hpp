@@ -22,7 +22,7 @@ struct LevelOptions {
 
 // A picture given as rows of shades: check_size told its size, then take_row given its rows, as
 // decode_png_shade_rows gives a PNG's; the reason it cannot be had, or empty.
-using ShadeRows = std::function<std::string(const PngSizeCheck& check_size, const PngRowSink& take_row)>;
+using ShadeRows = std::function<std::string(const PictureSizeCheck& check_size, const PictureRowSink& take_row)>;
 
 struct Level {
     std::string refusal;             // empty when the level was made

@@ -14,6 +14,7 @@
 #include "big_sprite.hpp"
 #include "bitmap.hpp"
 #include "command_line.hpp"
+#include "files.hpp"
 #include "level.hpp"
 #include "outputs.hpp"
 #include "png.hpp"
@@ -258,9 +259,10 @@ static Made level_of_tiled_map(const CommandLine& line, const Bytes& first_tiles
     const PickedLayers drawn = pick_layers(map, line.layer, true);
     if (!drawn.refusal.empty())
         return refused(input, drawn.refusal);
-    Level level = make_level([&](const PngSizeCheck& check,
-                                 const PngRowSink& take) { return draw_tiled_rows(map, drawn.layers, check, take); },
-                             first_tiles, line.tiles_from != nullptr, options);
+    Level level =
+        make_level([&](const PictureSizeCheck& check,
+                       const PictureRowSink& take) { return draw_tiled_rows(map, drawn.layers, check, take); },
+                   first_tiles, line.tiles_from != nullptr, options);
     if (!level.refusal.empty())
         return refused(input, level.refusal);
     Made made = level_made(line, std::move(level));
@@ -290,7 +292,7 @@ static Made level_of_png(const CommandLine& line, const Bytes& first_tiles, cons
     if (in == nullptr)
         return refused(input, std::strerror(errno));
     Level level = make_level(
-        [&](const PngSizeCheck& check, const PngRowSink& take) {
+        [&](const PictureSizeCheck& check, const PictureRowSink& take) {
             return decode_png_shade_rows(in, check, ShadeRule{line.layout.shape.planes, line.dither, false}, take);
         },
         first_tiles, line.tiles_from != nullptr, options);

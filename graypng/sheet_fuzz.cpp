@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t across = columns != 0 ? columns : frames < most_across ? frames : most_across;
     FUZZ_CHECK(sheet.width == across * layout.frame_width);
     FUZZ_CHECK(sheet.height == (frames + across - 1) / across * layout.frame_height);
-    std::vector<unsigned char> rows(2u * sheet.width * sheet.height);
+    Bytes rows(2u * sheet.width * sheet.height);
     for (unsigned y = 0; y < sheet.height; y++)
         sheet_row(data + 4, layout, sheet, y, rows.data() + 2u * sheet.width * y);
     for (std::size_t px = 0; px < rows.size() / 2; px++) {

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "files.hpp"
 #include "streams.hpp"
 
 LoadedInput load_grayscale_image(const char* path, unsigned char* (*obtain_buffer)())

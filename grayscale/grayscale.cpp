@@ -36,9 +36,9 @@ std::string bytes_text(std::size_t length)
     return std::to_string(length) + (length == 1 ? " byte" : " bytes");
 }
 
-std::vector<unsigned char> grayscale_file(const GrayscalePlanes& image)
+Bytes grayscale_file(const GrayscalePlanes& image)
 {
-    std::vector<unsigned char> file(grayscale_header_size + image.plane1.size() + image.plane2.size(), 0);
+    Bytes file(grayscale_header_size + image.plane1.size() + image.plane2.size(), 0);
     file[grayscale_width_offset] = static_cast<unsigned char>(image.width);
     file[grayscale_height_offset] = static_cast<unsigned char>(image.height);
     const auto plane2 = std::copy(image.plane1.begin(), image.plane1.end(), file.begin() + grayscale_header_size);

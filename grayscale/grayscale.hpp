@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "streams.hpp"
+
 constexpr std::size_t grayscale_width_offset = 6;
 constexpr std::size_t grayscale_height_offset = 7;
 constexpr std::size_t grayscale_size_bytes = 8;  // the header up to and including the height
@@ -51,8 +53,8 @@ ImageFault grayscale_fault(const unsigned char* data, std::size_t length, std::s
 struct GrayscalePlanes {
     unsigned width = 0;  // bytes a plane row
     unsigned height = 0;
-    std::vector<unsigned char> plane1;
-    std::vector<unsigned char> plane2;
+    Bytes plane1;
+    Bytes plane2;
 };
 
 // The planes a file holds, or why it holds none (a reason to print after the file's name).
@@ -67,7 +69,7 @@ ReadImage refused_image(std::string reason);
 std::string bytes_text(std::size_t length);
 
 // The file of an image: bytes 0-5 and 8 zero, the size in bytes 6 and 7, then the planes.
-std::vector<unsigned char> grayscale_file(const GrayscalePlanes& image);
+Bytes grayscale_file(const GrayscalePlanes& image);
 
 // The image of a file; bytes after plane 2 are ignored.
 ReadImage read_grayscale_file(const unsigned char* data, std::size_t length);

@@ -12,10 +12,10 @@ std::size_t big_sprite_row(const GrayscaleImage& image, unsigned row, unsigned c
     return static_cast<std::size_t>(at - out);
 }
 
-std::vector<unsigned char> big_sprite_file(const GrayscaleImage& image)
+Bytes big_sprite_file(const GrayscaleImage& image)
 {
     const std::size_t columns = big_sprite_columns(image.width);
-    std::vector<unsigned char> file(big_sprite_size(columns, image.height));
+    Bytes file(big_sprite_size(columns, image.height));
     file[0] = image.height;
     file[1] = static_cast<unsigned char>(columns);
     unsigned char* at = file.data() + big_sprite_header_size;

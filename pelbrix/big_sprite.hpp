@@ -8,6 +8,8 @@
 
 #include "grayscale.hpp"
 
+#include "streams.hpp"
+
 constexpr std::size_t big_sprite_header_size = 2;
 constexpr std::size_t max_big_sprite_row = 512;  // 128 columns of 4 bytes, for a width of 255
 // The most a header can state: 255 columns by 255 rows.
@@ -28,7 +30,7 @@ constexpr unsigned big_sprite_columns(unsigned width)
 std::size_t big_sprite_row(const GrayscaleImage& image, unsigned row, unsigned char* out);
 
 // The whole big sprite of the image: the header, then every row.
-std::vector<unsigned char> big_sprite_file(const GrayscaleImage& image);
+Bytes big_sprite_file(const GrayscaleImage& image);
 
 // The image of a big-sprite file, which holds exactly its header and rows.
 ReadImage read_big_sprite(const unsigned char* data, std::size_t length);

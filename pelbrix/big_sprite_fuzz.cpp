@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Convert from a copy of exactly the bytes read, so that a read of a byte the file did not
     // supply is caught by the address sanitizer.
-    const std::vector<unsigned char> bytes(input.buffer.get(), input.buffer.get() + input.length);
+    const Bytes bytes(input.buffer.get(), input.buffer.get() + input.length);
     const ImageFault fault = converter_fault(bytes.data(), bytes.size());
     if (fault != ImageFault::none)
         return 0;

@@ -4,6 +4,7 @@
 
 #include "big_sprite.hpp"
 #include "conversion.hpp"
+#include "files.hpp"
 #include "streams.hpp"
 
 // The refused image's message; the start's other failures print alike in both converters.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files.hpp"
 #include "outputs.hpp"
 #include "program.hpp"
 #include "streams.hpp"
@@ -80,7 +81,7 @@ int main(int argc, char** argv)
 
     // An ELF file past 16 MiB holds far more than a program: one byte more shows it.
     constexpr std::size_t most = 16u << 20;
-    std::vector<unsigned char> elf;
+    Bytes elf;
     if (const int error = read_file_up_to(input_path, most + 1, elf); error != 0)
         return report_failure(input_path, std::strerror(error));
     if (elf.size() > most)

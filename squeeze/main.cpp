@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files.hpp"
 #include "outputs.hpp"
 #include "streams.hpp"
 #include "zx0.hpp"
@@ -28,7 +29,7 @@ int main(int argc, char** argv)
     const char* output_path = line.files[1];
 
     // One byte past the most squeeze packs shows an input that is too long.
-    std::vector<unsigned char> data;
+    Bytes data;
     if (const int error = read_file_up_to(input_path, max_squeeze_input + 1, data); error != 0)
         return report_failure(input_path, std::strerror(error));
     if (data.empty())
@@ -37,7 +38,7 @@ int main(int argc, char** argv)
         return report_failure(input_path, "is larger than 16 MiB (16,777,216 bytes), the most squeeze packs");
     if (overwrites_input(input_path, output_path))
         return report_failure(output_path, "is the input file, which squeeze never changes");
-    const std::vector<unsigned char> stream = pack_zx0(data.data(), data.size());
+    const Bytes stream = pack_zx0(data.data(), data.size());
 
     const std::vector<NewOutput> outputs = {{output_path, stream.data(), stream.size()}};
     if (const OutputFailure failure = write_outputs(outputs); failure.error != 0)

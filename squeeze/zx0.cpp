@@ -434,7 +434,7 @@ void parse_segment(const unsigned char* data, const Effort& effort, u32 start, u
 // Control bits go into bytes taken from the stream where the first of their eight is written, so
 // that a decoder reading bits and bytes from one position meets each where it needs it.
 struct BitWriter {
-    std::vector<unsigned char>& out;
+    Bytes& out;
     std::size_t control = 0;
     unsigned mask = 0;  // the next bit of the control byte; 0: a new byte is needed
 
@@ -490,9 +490,9 @@ void write_block(BitWriter& writer, const unsigned char* data, const Block& bloc
 
 }  // namespace
 
-std::vector<unsigned char> pack_zx0(const unsigned char* data, std::size_t length)
+Bytes pack_zx0(const unsigned char* data, std::size_t length)
 {
-    std::vector<unsigned char> out;
+    Bytes out;
     out.reserve(length + length / 8 + 16);
     BitWriter writer{out};
     MatchFinder finder;

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <vector>
 
+#include "streams.hpp"
+
 // The farthest back a match can copy from, and the longest input squeeze takes.
 constexpr std::size_t zx0_max_offset = 32640;
 constexpr std::size_t max_squeeze_input = std::size_t{16} << 20;
 
 // The stream of length bytes of data (length at least 1: the empty input has no stream).
-std::vector<unsigned char> pack_zx0(const unsigned char* data, std::size_t length);
+Bytes pack_zx0(const unsigned char* data, std::size_t length);

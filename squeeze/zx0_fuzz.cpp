@@ -12,10 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const std::vector<unsigned char> stream = pack_zx0(data, size);
+    const Bytes stream = pack_zx0(data, size);
     const ZX0Unpacked unpacked = reference_unzx0(stream, size);
     FUZZ_CHECK(unpacked.error.empty());
-    FUZZ_CHECK(unpacked.bytes == std::vector<unsigned char>(data, data + size));
+    FUZZ_CHECK(unpacked.bytes == Bytes(data, data + size));
     // One block of literals: its length's code, the bytes, the end marker's 18 bits.
     FUZZ_CHECK(stream.size() * 8 <= 8 * size + 2 * 25 + 18 + 7);
     return 0;

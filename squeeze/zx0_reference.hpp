@@ -11,15 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "streams.hpp"
+
 struct ZX0Unpacked {
-    std::vector<unsigned char> bytes;
+    Bytes bytes;
     std::string error;  // empty when the stream is whole and ends exactly at its end marker
 };
 
-inline ZX0Unpacked reference_unzx0(const std::vector<unsigned char>& stream, std::size_t most = std::size_t{64} << 20)
+inline ZX0Unpacked reference_unzx0(const Bytes& stream, std::size_t most = std::size_t{64} << 20)
 {
     ZX0Unpacked result;
-    std::vector<unsigned char>& out = result.bytes;
+    Bytes& out = result.bytes;
     std::size_t at = 0;
     unsigned control = 0, left = 0;
     struct Broken {

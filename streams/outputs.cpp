@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "files.hpp"
 #include "streams.hpp"
 #ifdef _WIN32
 #include <fcntl.h>
@@ -74,6 +75,7 @@ static void remove_names_on_signals()
     if (installed)
         return;
     installed = true;
+    on_abrupt_end(remove_unfinished_outputs);
 #ifdef _WIN32
     const int endings[] = {SIGINT, SIGTERM, SIGBREAK};
 #else

@@ -12,6 +12,7 @@
 #endif
 
 #include "conversion.hpp"
+#include "files.hpp"
 #include "streams.hpp"
 #include "tiles.hpp"
 
@@ -115,7 +116,7 @@ int main(int argc, char** argv)
     std::printf("Size : %u x %u\n", tile_image_width, tile_image_height);
 
     TileTable tiles;
-    std::vector<unsigned char> map;  // the tile at each place: 8 rows of 15 one-byte entries
+    Bytes map;  // the tile at each place: 8 rows of 15 one-byte entries
     for (unsigned k = 0; k < tiles_down * tiles_across; k++)
         put_map_entry(map, add_tile(tiles, cut_tile(run.image, k % tiles_across, k / tiles_across)), 1);
     std::printf("%u tiles.\n", static_cast<unsigned>(tile_count(tiles)));

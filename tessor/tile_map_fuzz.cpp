@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     layout.base = data[2] % 4;
     const std::size_t tiles_length = std::min<std::size_t>(16u * data[3], size - 4);
     // Copies of exactly the bytes each file has, so that a read past one shows.
-    const std::vector<unsigned char> tiles(data + 4, data + 4 + tiles_length);
-    const std::vector<unsigned char> map(data + 4 + tiles_length, data + size);
+    const Bytes tiles(data + 4, data + 4 + tiles_length);
+    const Bytes map(data + 4 + tiles_length, data + size);
     const MapPicture picture = read_tile_map(tiles.data(), tiles.size(), map.data(), map.size(), layout);
 
     const std::size_t row_bytes = layout.columns * layout.entry_size;

@@ -111,7 +111,7 @@ unsigned map_entry(const unsigned char* map, std::size_t k, unsigned entry_size)
     return entry_size == 1 ? at[0] : static_cast<unsigned>(at[0]) << 8 | at[1];
 }
 
-void put_map_entry(std::vector<unsigned char>& map, unsigned entry, unsigned entry_size)
+void put_map_entry(Bytes& map, unsigned entry, unsigned entry_size)
 {
     if (entry_size == 2)
         map.push_back(static_cast<unsigned char>(entry >> 8));

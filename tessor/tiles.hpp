@@ -14,6 +14,8 @@
 
 #include "grayscale.hpp"
 
+#include "streams.hpp"
+
 constexpr unsigned tile_image_width = 30;  // bytes per plane row: 240 pixels
 constexpr unsigned tile_image_height = 128;
 constexpr unsigned tiles_across = 15;
@@ -44,7 +46,7 @@ struct TileHash {
 // The tiles kept, in the order they first appear, and where each first stands.
 struct TileTable {
     std::size_t record_size = tile_record_size;
-    std::vector<unsigned char> records;  // back to back, as a tile file holds them
+    Bytes records;  // back to back, as a tile file holds them
     std::unordered_map<TileRecord, std::uint32_t, TileHash> index;
 };
 
@@ -91,8 +93,13 @@ constexpr unsigned max_map_cells_of(const TileShape& shape)
 {
     return max_map_side / shape.side;
 }
+// The largest entry a map's entries of entry_size bytes (1 or 2) hold.
+constexpr unsigned max_map_entry(unsigned entry_size)
+{
+    return entry_size == 1 ? 0xFF : 0xFFFF;
+}
 // The most tiles a map entry can name (16-bit entries from base 0), and their tile file's size.
-constexpr std::size_t max_map_tiles = 65536;
+constexpr std::size_t max_map_tiles = max_map_entry(2) + 1;
 constexpr std::size_t max_map_tile_file = max_map_tiles * tile_record_size;
 
 // A tile file is a whole number of records: the rule every reader of one applies, before its own
@@ -107,7 +114,7 @@ std::string tile_file_refusal(std::size_t length, const TileShape& shape = {});
 
 // Entry k of a map (bytes at k * entry_size), without the base taken off; and an entry appended.
 unsigned map_entry(const unsigned char* map, std::size_t k, unsigned entry_size);
-void put_map_entry(std::vector<unsigned char>& map, unsigned entry, unsigned entry_size);
+void put_map_entry(Bytes& map, unsigned entry, unsigned entry_size);
 
 // The picture a map draws with its tile file (a whole number of records): each cell the tile its
 // entry names. The refusal names what is wrong with the map, or the tile file when tiles_refused.

@@ -12,14 +12,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // The checks on the file as it stands, from a copy of exactly its bytes.
-    const std::vector<unsigned char> file(data, data + size);
+    const Bytes file(data, data + size);
     const ImageFault fault = converter_fault(file.data(), file.size());
     FUZZ_CHECK((fault == ImageFault::no_header) == (size < 8));
     if (size == 0)
         return 0;
 
     // Then its bytes, repeated as needed, as the planes of an image of the one accepted size.
-    std::vector<unsigned char> image_file(grayscale_file_size(tile_image_width, tile_image_height));
+    Bytes image_file(grayscale_file_size(tile_image_width, tile_image_height));
     image_file[6] = tile_image_width;
     image_file[7] = tile_image_height;
     for (std::size_t i = grayscale_header_size; i < image_file.size(); i++)
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const GrayscaleImage image = grayscale_view(image_file.data());
 
     TileTable table;
-    std::vector<unsigned char> map;
+    Bytes map;
     TileRecord tiles[tiles_across * tiles_down];
     for (unsigned ty = 0; ty < tiles_down; ty++)
         for (unsigned tx = 0; tx < tiles_across; tx++) {
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A plain model of the table: the tiles in the order of their first appearance.
     std::map<TileRecord, std::uint32_t> first_seen;
-    std::vector<unsigned char> expected;
+    Bytes expected;
     for (const TileRecord& tile : tiles)
         if (first_seen.emplace(tile, static_cast<std::uint32_t>(first_seen.size())).second)
             expected.insert(expected.end(), tile.begin(), tile.end());

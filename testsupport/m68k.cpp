@@ -36,18 +36,17 @@ bool check_access(uc_engine* uc, uc_mem_type, std::uint64_t address, int size, s
 
 }  // namespace
 
-std::vector<unsigned char> program_content(const std::vector<unsigned char>& link_file)
+Bytes program_content(const Bytes& link_file)
 {
     if (link_file.size() < 90)
         return {};
     const std::size_t size = static_cast<std::size_t>(link_file[86]) << 8 | link_file[87];
     if (link_file.size() < 88 + size)
         return {};
-    return std::vector<unsigned char>(link_file.begin() + 88,
-                                      link_file.begin() + 88 + static_cast<std::ptrdiff_t>(size));
+    return Bytes(link_file.begin() + 88, link_file.begin() + 88 + static_cast<std::ptrdiff_t>(size));
 }
 
-void load_program(std::vector<unsigned char>& image, std::uint32_t address, const std::vector<unsigned char>& content)
+void load_program(Bytes& image, std::uint32_t address, const Bytes& content)
 {
     put_bytes(image, address, content);
     const auto word = [&](std::size_t at) { return static_cast<std::uint32_t>(content[at]) << 8 | content[at + 1]; };
@@ -59,14 +58,14 @@ void load_program(std::vector<unsigned char>& image, std::uint32_t address, cons
     }
 }
 
-void put_bytes(std::vector<unsigned char>& image, std::uint32_t address, const std::vector<unsigned char>& bytes)
+void put_bytes(Bytes& image, std::uint32_t address, const Bytes& bytes)
 {
     if (image.size() < address + bytes.size())
         image.resize(address + bytes.size(), 0);
     std::copy(bytes.begin(), bytes.end(), image.begin() + address);
 }
 
-M68kRun run_m68k(const std::vector<unsigned char>& image, const M68kCall& call)
+M68kRun run_m68k(const Bytes& image, const M68kCall& call)
 {
     M68kRun run;
     uc_engine* uc = nullptr;
@@ -76,7 +75,7 @@ M68kRun run_m68k(const std::vector<unsigned char>& image, const M68kCall& call)
     }
     uc_ctl_set_cpu_model(uc, UC_CPU_M68K_M68000);
     uc_mem_map(uc, 0, m68k_memory_size, UC_PROT_ALL);
-    std::vector<unsigned char> memory = image;
+    Bytes memory = image;
     memory.resize(m68k_memory_size, 0);
 
     // The stack: the arguments, then the return address on top.

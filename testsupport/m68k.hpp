@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "streams.hpp"
+
 struct M68kCall {
     std::uint32_t entry = 0;                 // the routine's address
     std::uint32_t d[8] = {}, a[8] = {};      // registers on entry (a7 is set by the runner)
@@ -17,7 +19,7 @@ struct M68kCall {
 
 struct M68kRun {
     std::string fault;  // empty when the routine returned; else what stopped it
-    std::vector<unsigned char> memory;
+    Bytes memory;
     std::uint32_t d[8] = {}, a[8] = {};
     std::uint64_t instructions = 0;
     std::vector<std::uint32_t> odd_accesses;  // the addresses of word and long accesses at odd ones
@@ -27,15 +29,15 @@ struct M68kRun {
 constexpr std::uint32_t m68k_memory_size = 1u << 20;
 
 // Runs the call on a memory that starts as image (the rest zero).
-M68kRun run_m68k(const std::vector<unsigned char>& image, const M68kCall& call);
+M68kRun run_m68k(const Bytes& image, const M68kCall& call);
 
 // Puts bytes at address in a memory image, growing it as needed.
-void put_bytes(std::vector<unsigned char>& image, std::uint32_t address, const std::vector<unsigned char>& bytes);
+void put_bytes(Bytes& image, std::uint32_t address, const Bytes& bytes);
 
 // The content of the program variable in a link file (.89z, .9xz, .v2z), after its size word.
-std::vector<unsigned char> program_content(const std::vector<unsigned char>& link_file);
+Bytes program_content(const Bytes& link_file);
 
 // Puts a program's content at address, relocated as the calculator's operating system relocates a
 // program that it starts: from the tag back, each entry's place, then its target, the program's
 // address added to the long at that place, until a place read is the zero word.
-void load_program(std::vector<unsigned char>& image, std::uint32_t address, const std::vector<unsigned char>& content);
+void load_program(Bytes& image, std::uint32_t address, const Bytes& content);

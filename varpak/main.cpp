@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "files.hpp"
 #include "streams.hpp"
 #include "ti92s.hpp"
 

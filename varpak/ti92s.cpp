@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files.hpp"
 #include "streams.hpp"
 
 // A name's folders end at its last /, \ or drive's :.
@@ -139,14 +140,13 @@ std::uint16_t link_file_checksum(std::size_t content_size, std::uint16_t content
     return static_cast<std::uint16_t>(content_sum + ((content_size >> 8) & 0xFF) + (content_size & 0xFF));
 }
 
-std::vector<unsigned char> link_file_of(const char* signature, unsigned char type, const unsigned char* content,
-                                        std::size_t content_size, const std::array<unsigned char, 8>& name,
-                                        const std::array<char, 24>& date)
+Bytes link_file_of(const char* signature, unsigned char type, const unsigned char* content, std::size_t content_size,
+                   const std::array<unsigned char, 8>& name, const std::array<char, 24>& date)
 {
     const auto head = link_file_head(signature, type, content_size, name, date);
     const std::uint16_t checksum = link_file_checksum(content_size, byte_sum16(content, content_size));
     const unsigned char tail[2] = {static_cast<unsigned char>(checksum), static_cast<unsigned char>(checksum >> 8)};
-    std::vector<unsigned char> file;
+    Bytes file;
     file.reserve(ti92s_head_size + content_size + 2);
     for (const auto& [from, count] :
          {std::pair{head.data(), ti92s_head_size}, {content, content_size}, {tail, std::size_t{2}}})
@@ -167,11 +167,11 @@ Ti92sFrame frame_92s(const char* signature, const unsigned char* data, std::size
     return frame;
 }
 
-std::vector<unsigned char> image_92s(const char* signature, const unsigned char* data, std::size_t length,
-                                     const std::array<unsigned char, 8>& name, const std::array<char, 24>& date)
+Bytes image_92s(const char* signature, const unsigned char* data, std::size_t length,
+                const std::array<unsigned char, 8>& name, const std::array<char, 24>& date)
 {
     const Ti92sFrame frame = frame_92s(signature, data, length, name, date);
-    std::vector<unsigned char> file(ti92s_head_size + length + ti92s_tail_size);
+    Bytes file(ti92s_head_size + length + ti92s_tail_size);
     std::memcpy(file.data(), frame.head.data(), ti92s_head_size);
     if (length != 0)
         std::memcpy(file.data() + ti92s_head_size, data, length);
@@ -188,7 +188,7 @@ std::array<char, 24> date_now()
     return date_text(local);
 }
 
-std::vector<unsigned char> link_file_for(const unsigned char* data, std::size_t length, const char* path)
+Bytes link_file_for(const unsigned char* data, std::size_t length, const char* path)
 {
     return image_92s(link_model(path).signature, data, length, name_field(path), date_now());
 }

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <vector>
 
+#include "streams.hpp"
+
 // The variable size (data + 00 00 2D) is a 16-bit field, so 65,532 data bytes is the most it holds.
 constexpr std::size_t max_92s_data = 65532;
 
@@ -68,9 +70,8 @@ std::array<unsigned char, ti92s_head_size> link_file_head(const char* signature,
 std::uint16_t link_file_checksum(std::size_t content_size, std::uint16_t content_sum);
 
 // The whole file of one variable of any type: its head, its content, the checksum.
-std::vector<unsigned char> link_file_of(const char* signature, unsigned char type, const unsigned char* content,
-                                        std::size_t content_size, const std::array<unsigned char, 8>& name,
-                                        const std::array<char, 24>& date);
+Bytes link_file_of(const char* signature, unsigned char type, const unsigned char* content, std::size_t content_size,
+                   const std::array<unsigned char, 8>& name, const std::array<char, 24>& date);
 
 // The local time, as a link file's comment dates it.
 std::array<char, 24> date_now();
@@ -80,9 +81,9 @@ Ti92sFrame frame_92s(const char* signature, const unsigned char* data, std::size
                      const std::array<unsigned char, 8>& name, const std::array<char, 24>& date);
 
 // The whole file in memory: the frame around the data.
-std::vector<unsigned char> image_92s(const char* signature, const unsigned char* data, std::size_t length,
-                                     const std::array<unsigned char, 8>& name, const std::array<char, 24>& date);
+Bytes image_92s(const char* signature, const unsigned char* data, std::size_t length,
+                const std::array<unsigned char, 8>& name, const std::array<char, 24>& date);
 
 // The link file of the data for path: a string variable named after the path, dated with the
 // local time, for the model of the path's extension.
-std::vector<unsigned char> link_file_for(const unsigned char* data, std::size_t length, const char* path);
+Bytes link_file_for(const unsigned char* data, std::size_t length, const char* path);

@@ -103,8 +103,8 @@ struct RowFormat {
 // Decodes the PNG from in row by row in the format that choose picks once the header and the
 // chunks before the image are read (a code other than 0 stops it), giving each row to take_row.
 using ChooseFormat = std::function<int(spng_ctx* ctx, const spng_ihdr& ihdr, RowFormat& format)>;
-static std::string decode_rows(std::FILE* in, const PngSizeCheck& check_size, const ChooseFormat& choose,
-                               const PngRowSink& take_row)
+static std::string decode_rows(std::FILE* in, const PictureSizeCheck& check_size, const ChooseFormat& choose,
+                               const PictureRowSink& take_row)
 {
     DecoderContext context;
     Source source = {in, 0, false, 0, {}};
@@ -123,7 +123,7 @@ static std::string decode_rows(std::FILE* in, const PngSizeCheck& check_size, co
     RowFormat format;
     format.row_bytes = 4 * static_cast<std::size_t>(ihdr.width);
     code = choose(ctx, ihdr, format);
-    std::vector<unsigned char> row(format.row_bytes);
+    Bytes row(format.row_bytes);
     if (code == 0)
         code = spng_decode_image(ctx, nullptr, 0, format.format, format.flags | SPNG_DECODE_PROGRESSIVE);
     while (code == 0) {
@@ -144,7 +144,7 @@ static std::string decode_rows(std::FILE* in, const PngSizeCheck& check_size, co
     return "";
 }
 
-std::string decode_png_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_row)
+std::string decode_png_rows(std::FILE* in, const PictureSizeCheck& check_size, const PictureRowSink& take_row)
 {
     return decode_rows(
         in, check_size, [](spng_ctx*, const spng_ihdr&, RowFormat&) { return 0; }, take_row);
@@ -195,8 +195,8 @@ static int values_of(spng_ctx* ctx, const spng_ihdr& ihdr, PngValues& values)
     return 0;
 }
 
-std::string decode_png_value_rows(std::FILE* in, const PngSizeCheck& check_size, const PngValuesSink& take_values,
-                                  const PngRowSink& take_row)
+std::string decode_png_value_rows(std::FILE* in, const PictureSizeCheck& check_size, const PngValuesSink& take_values,
+                                  const PictureRowSink& take_row)
 {
     const auto choose = [&](spng_ctx* ctx, const spng_ihdr& ihdr, RowFormat& format) {
         PngValues values;

@@ -8,26 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "picture_rows.hpp"
 #include "streams.hpp"
 
-// The decoder's own memory (rows, inflate state, chunks kept) never exceeds this.
-constexpr std::size_t png_decoder_memory = 4 * 1024 * 1024;
-
-// For the tests: a smaller budget than png_decoder_memory, to reach the decoder's refusal of an
-// allocation past it (0 puts the budget back).
-void set_png_decoder_memory_for_tests(std::size_t budget);
-
-// Told the header's size and whether the rows come interlaced; a refusal, if not empty, ends the
-// decoding before any pixel is decoded.
-using PngSizeCheck = std::function<std::string(unsigned width, unsigned height, bool interlaced)>;
-
-// Given each decoded row y as 8-bit RGBA, of which pixels x0, x0 + dx, ... are new: a row comes
-// once, whole and top to bottom, unless the PNG is interlaced (then once for each of its passes).
-using PngRowSink = std::function<void(unsigned y, unsigned x0, unsigned dx, const unsigned char* rgba)>;
+#include "png_budget.hpp"
 
 // Decodes the PNG from in row by row, through its IEND chunk, holding one row at a time; the
 // reason it was refused, or empty.
-std::string decode_png_rows(std::FILE* in, const PngSizeCheck& check_size, const PngRowSink& take_row);
+std::string decode_png_rows(std::FILE* in, const PictureSizeCheck& check_size, const PictureRowSink& take_row);
 
 // How the rows of decode_png_value_rows come: at the file's own depth for a grey or palette PNG of
 // up to 8 bits, not interlaced and without significant bits of its own (sBIT), each value standing
@@ -40,8 +28,8 @@ using PngValuesSink = std::function<void(const PngValues& values)>;
 
 // Decodes the PNG from in row by row, as decode_png_rows does, but at its own depth where it can
 // be: take_values is told how the rows come before the first of them.
-std::string decode_png_value_rows(std::FILE* in, const PngSizeCheck& check_size, const PngValuesSink& take_values,
-                                  const PngRowSink& take_row);
+std::string decode_png_value_rows(std::FILE* in, const PictureSizeCheck& check_size, const PngValuesSink& take_values,
+                                  const PictureRowSink& take_row);
 
 struct EncodedPng {
     std::string refusal;

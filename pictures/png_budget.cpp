@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "png.hpp"
-
 // Every block carries its size and its place in the list of live blocks in front of it: once an
 // allocation has been refused, this version of libspng may free pointers it never had, so its
 // context is then not freed by it but dropped with every block it holds. The program decodes

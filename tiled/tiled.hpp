@@ -22,7 +22,9 @@ constexpr std::uint32_t gid_flags = 0xF0000000u;
 // A tile pixel that leaves what is below it: a pixel under half opaque, or of the tileset's
 // transparent colour. Any other is its shade, 0 (white) to 3 (black).
 constexpr unsigned char clear_pixel = 4;
-constexpr unsigned tiled_tile_pixels = 16 * 16;
+// The side of the tiles graypng reads a map of, and of its tilesets' tiles.
+constexpr unsigned tiled_tile_side = 16;
+constexpr unsigned tiled_tile_pixels = tiled_tile_side * tiled_tile_side;
 
 struct TiledTileset {
     std::string name;

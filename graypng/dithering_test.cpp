@@ -2,7 +2,6 @@
 // ImageMagick's own, byte for byte; diffusion by its properties (every pixel a level, a ramp's tone
 // kept in linear light, and nearer the picture, once blurred as the eye blurs it, than
 // ImageMagick's Floyd-Steinberg); each one-plane and 8 x 8 layout against bytes worked out here.
-#include "dither.hpp"
 #include "kit_test.hpp"
 #include "test_pictures.hpp"
 
@@ -116,20 +115,6 @@ Bytes graypng_levels(const TempDir& dir, const std::string& png, const std::stri
     }
     EXPECT_EQ(run(graypng(), {"bitmap", "--dither=" + dither, png, dir / "out.bmp"}).status, 0);
     return bitmap_levels(read_file(dir / "out.bmp")).levels;
-}
-
-// Every entry of the table diffusion carries its error in is the sRGB level in linear light by
-// IEC 61966-2-1's transfer function, rounded: one entry off moves a flat grey field's pattern.
-TEST(GraypngDither, TheLinearLightTableIsTheSrgbTransferFunction)
-{
-    std::size_t off = 0;
-    for (unsigned v = 0; v < 256; v++) {
-        const double c = v / 255.0;
-        const double light = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        off += linear_light[v] != std::lround(65535 * light);
-        EXPECT_EQ(linear_light[v], std::lround(65535 * light)) << "level " << v;
-    }
-    EXPECT_EQ(off, 0u);
 }
 
 TEST(GraypngDither, OrderedIsImageMagicksOrderedDitherByteForByte)

@@ -23,6 +23,12 @@ constexpr unsigned char transparent_pixel = 4;
 // The sRGB level v / 255 in linear light, 0 to 65535, the light that diffusion carries.
 extern const std::uint16_t linear_light[256];
 
+// A shade in black and white, one plane: black where it would be dark gray or black, else white.
+constexpr unsigned char one_plane_shade(unsigned char shade)
+{
+    return shade == 2 || shade == 3 ? 3 : 0;
+}
+
 // The shade of a tone without dithering.
 unsigned char nearest_shade(unsigned tone, const ShadeRule& rule);
 

@@ -19,7 +19,7 @@ struct DecodedPng {
 
 // Decodes the whole PNG from in, through its IEND chunk, once check_size has passed its size. A
 // read error gives the system's reason.
-inline DecodedPng decode_png(std::FILE* in, const PngSizeCheck& check_size)
+inline DecodedPng decode_png(std::FILE* in, const PictureSizeCheck& check_size)
 {
     DecodedPng png;
     const auto check = [&](unsigned width, unsigned height, bool interlaced) {

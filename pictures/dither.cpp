@@ -99,7 +99,7 @@ unsigned char nearest_shade(unsigned tone, const ShadeRule& rule)
     if (tone == transparent_tone)
         return clear_shade(rule);
     const unsigned shade = tone >= 213 ? 0 : tone >= 128 ? 1 : tone >= 43 ? 2 : 3;
-    return static_cast<unsigned char>(rule.planes == 1 ? (shade >= 2 ? 3 : 0) : shade);
+    return rule.planes == 1 ? one_plane_shade(static_cast<unsigned char>(shade)) : static_cast<unsigned char>(shade);
 }
 
 Toner make_toner(const ShadeRule& rule, std::size_t width)

@@ -21,8 +21,8 @@ PickedLayers pick_layers(const TiledMap& map, const char* name, bool only_visibl
 
 // The layers drawn over white, first to last, each cell's tile flipped as its GID says: a row of
 // shades at a time, given to take_row as decode_png_shade_rows gives a PNG's (check_size first).
-std::string draw_tiled_rows(const TiledMap& map, const TiledLayers& layers, const PngSizeCheck& check_size,
-                            const PngRowSink& take_row);
+std::string draw_tiled_rows(const TiledMap& map, const TiledLayers& layers, const PictureSizeCheck& check_size,
+                            const PictureRowSink& take_row);
 
 struct TiledBytes {
     std::string refusal;

@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "strips.hpp"
+
 namespace {
+
+// A cell of a property's map is a byte; an object's record holds words, a field signed or not.
+constexpr long long max_cell = 0xFF, max_word = 0xFFFF, min_signed_word = -0x8000;
 
 std::string tile_name(const TiledTile& tile)
 {
@@ -17,7 +22,7 @@ void put_word(Bytes& bytes, unsigned word)
     bytes.push_back(static_cast<unsigned char>(word));
 }
 
-// Draws the cell's tile into the strip's 16 rows at pixel column left.
+// Draws the cell's tile into the strip's rows of a tile at pixel column left.
 void draw_cell(const TiledMap& map, std::uint32_t gid, unsigned char* strip, std::size_t stride, std::size_t left)
 {
     const TiledTile tile = tiled_tile(map, gid);
@@ -25,12 +30,13 @@ void draw_cell(const TiledMap& map, std::uint32_t gid, unsigned char* strip, std
         return;
     const unsigned char* pixels = tile.set->pixels.data() + static_cast<std::size_t>(tile.id) * tiled_tile_pixels;
     const bool h = gid & flipped_horizontally, v = gid & flipped_vertically, d = gid & flipped_diagonally;
-    for (unsigned oy = 0; oy < 16; oy++) {
+    constexpr unsigned side = tiled_tile_side, last = side - 1;
+    for (unsigned oy = 0; oy < side; oy++) {
         unsigned char* out = strip + oy * stride + left;
-        const unsigned y = v ? 15 - oy : oy;
-        for (unsigned ox = 0; ox < 16; ox++) {
-            const unsigned x = h ? 15 - ox : ox;
-            const unsigned char pixel = d ? pixels[16 * x + y] : pixels[16 * y + x];
+        const unsigned y = v ? last - oy : oy;
+        for (unsigned ox = 0; ox < side; ox++) {
+            const unsigned x = h ? last - ox : ox;
+            const unsigned char pixel = d ? pixels[side * x + y] : pixels[side * y + x];
             if (pixel != clear_pixel)
                 out[ox] = pixel;
         }
@@ -70,21 +76,25 @@ PickedLayers pick_layers(const TiledMap& map, const char* name, bool only_visibl
     return picked;
 }
 
-std::string draw_tiled_rows(const TiledMap& map, const TiledLayers& layers, const PngSizeCheck& check_size,
-                            const PngRowSink& take_row)
+std::string draw_tiled_rows(const TiledMap& map, const TiledLayers& layers, const PictureSizeCheck& check_size,
+                            const PictureRowSink& take_row)
 {
-    if (std::string refusal = check_size(16 * map.width, 16 * map.height, false); !refusal.empty())
+    const unsigned side = tiled_tile_side;
+    if (std::string refusal = check_size(side * map.width, side * map.height, false); !refusal.empty())
         return refusal;
-    const std::size_t stride = 16 * static_cast<std::size_t>(map.width);
-    Bytes strip(16 * stride);
-    for (unsigned row = 0; row < map.height; row++) {
-        std::fill(strip.begin(), strip.end(), 0);
-        for (const TiledLayer* layer : layers)
-            for (unsigned column = 0; column < map.width; column++)
-                if (const std::uint32_t gid = layer->cells[static_cast<std::size_t>(row) * map.width + column])
-                    draw_cell(map, gid, strip.data(), stride, 16 * static_cast<std::size_t>(column));
-        for (unsigned r = 0; r < 16; r++)
-            take_row(16 * row + r, 0, 1, strip.data() + r * stride);
+    const Strips strips{side, side * map.height, false};
+    const std::size_t stride = side * static_cast<std::size_t>(map.width);
+    Bytes strip(rows_held(strips) * stride);
+    for (unsigned y = 0; y < strips.height; y++) {
+        row_wanted(strips, y, [&](unsigned top) {
+            std::fill(strip.begin(), strip.end(), 0);
+            const std::size_t first = static_cast<std::size_t>(top / side) * map.width;
+            for (const TiledLayer* layer : layers)
+                for (unsigned column = 0; column < map.width; column++)
+                    if (const std::uint32_t gid = layer->cells[first + column])
+                        draw_cell(map, gid, strip.data(), stride, side * static_cast<std::size_t>(column));
+        });
+        take_row(y, 0, 1, strip.data() + static_cast<std::size_t>(held_row(strips, y)) * stride);
     }
     return "";
 }
@@ -99,7 +109,7 @@ TiledBytes property_map(const TiledMap& map, const TiledLayers& layers, const st
             const TiledProperty* p = find_property(properties, name);
             long long value = 0;
             values[s].push_back(p == nullptr ? -1
-                                : property_integer(p->value, value) && value >= 0 && value <= 255
+                                : property_integer(p->value, value) && value >= 0 && value <= max_cell
                                     ? static_cast<int>(value)
                                     : -2);
         }
@@ -126,7 +136,7 @@ TiledBytes property_map(const TiledMap& map, const TiledLayers& layers, const st
             if (value == -2) {
                 made.refusal = "--property=" + name + ": " + tile_name(tile) + " has " + name + " '" +
                                find_property(tile.set->properties[tile.id], name)->value +
-                               "', not a whole number from 0 to 255";
+                               "', not a whole number from 0 to " + std::to_string(max_cell);
                 return made;
             }
             made.bytes[k] = static_cast<unsigned char>(value);
@@ -155,10 +165,11 @@ TiledBytes object_records(const TiledMap& map, const std::vector<std::string>& f
         const double numbers[] = {o.x, o.y, o.width, o.height};
         for (const double n : numbers) {
             const double whole = std::round(n);
-            if (!(whole >= 0 && whole <= 65535)) {
+            if (!(whole >= 0 && whole <= max_word)) {
                 made.refusal = "--objects: " + object + " stands at " + std::to_string(std::lround(o.x)) + ", " +
                                std::to_string(std::lround(o.y)) + " (" + std::to_string(std::lround(o.width)) + " x " +
-                               std::to_string(std::lround(o.height)) + "), past what 16-bit words hold (0 to 65535)";
+                               std::to_string(std::lround(o.height)) + "), past what 16-bit words hold (0 to " +
+                               std::to_string(max_word) + ")";
                 return made;
             }
             put_word(made.bytes, static_cast<unsigned>(whole));
@@ -169,9 +180,10 @@ TiledBytes object_records(const TiledMap& map, const std::vector<std::string>& f
             if (p == nullptr && tile.set != nullptr)
                 p = find_property(tile.set->properties[tile.id], field);
             long long value = 0;
-            if (p != nullptr && (!property_integer(p->value, value) || value < -32768 || value > 65535)) {
+            if (p != nullptr && (!property_integer(p->value, value) || value < min_signed_word || value > max_word)) {
                 made.refusal = "--object-field=" + field + ": " + object + " has " + field + " '" + p->value +
-                               "', not a whole number from -32768 to 65535";
+                               "', not a whole number from " + std::to_string(min_signed_word) + " to " +
+                               std::to_string(max_word);
                 return made;
             }
             put_word(made.bytes, static_cast<unsigned>(value) & 0xFFFF);

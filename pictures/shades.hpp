@@ -62,8 +62,8 @@ Bytes gray2_rows(const GrayscalePlanes& image, Plane1Holds plane1);
 // or palette PNG of up to 8 bits is decoded at its own depth and its values taken through a
 // table: no row is widened to RGBA. Diffusion takes an interlaced PNG's tones whole, then gives
 // its rows once, top to bottom, after the last pass.
-std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size, const ShadeRule& rule,
-                                  const PngRowSink& take_shades);
+std::string decode_png_shade_rows(std::FILE* in, const PictureSizeCheck& check_size, const ShadeRule& rule,
+                                  const PictureRowSink& take_shades);
 
 // The whole PNG as two planes of shades, a width that is not a multiple of 8 padded with white:
 // what the tests' planes_from_rgba makes of decode_png's pixels (png_reference.hpp), without them.
@@ -71,5 +71,5 @@ struct DecodedPlanes {
     std::string refusal;
     GrayscalePlanes image;
 };
-DecodedPlanes decode_png_planes(std::FILE* in, const PngSizeCheck& check_size, Plane1Holds plane1,
+DecodedPlanes decode_png_planes(std::FILE* in, const PictureSizeCheck& check_size, Plane1Holds plane1,
                                 const ShadeRule& rule = {});

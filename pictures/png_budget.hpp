@@ -4,7 +4,15 @@
 
 #include <spng.h>
 
+#include <cstddef>
 #include <memory>
+
+// The decoder's own memory (rows, inflate state, chunks kept) never exceeds this.
+constexpr std::size_t png_decoder_memory = 4 * 1024 * 1024;
+
+// For the tests: a smaller budget than png_decoder_memory, to reach the decoder's refusal of an
+// allocation past it (0 puts the budget back).
+void set_png_decoder_memory_for_tests(std::size_t budget);
 
 // A decoder whose every allocation comes from the budget, or null.
 spng_ctx* new_budgeted_decoder();

@@ -1,9 +1,9 @@
 // The PNG decoder's memory budget: an allocation past it is refused and the decoding ends in a
 // refusal, whatever allocation it was; the decoder's context is dropped whole, never half freed.
 #include "png.hpp"
+#include "png_making.hpp"
 #include "png_reference.hpp"
 #include "shades.hpp"
-#include "test_pictures.hpp"
 
 #include <gtest/gtest.h>
 

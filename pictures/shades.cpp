@@ -73,15 +73,15 @@ unsigned tone_of(unsigned red, unsigned green, unsigned blue, unsigned alpha)
     return under_half_opaque(alpha) ? transparent_tone : luminance_of(red, green, blue);
 }
 
-std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size, const ShadeRule& rule,
-                                  const PngRowSink& take_row)
+std::string decode_png_shade_rows(std::FILE* in, const PictureSizeCheck& check_size, const ShadeRule& rule,
+                                  const PictureRowSink& take_row)
 {
     // For a PNG decoded at its own depth: the tones, and the shades undithered, of the pixels of
     // each byte value.
     std::uint16_t tones_of_byte[256][8] = {};
     unsigned char shades_of_byte[256][8] = {};
     unsigned per_byte = 0;  // pixels a byte at the file's own depth; 0 for rows of RGBA
-    std::vector<unsigned char> shades;
+    Bytes shades;
     std::vector<std::uint16_t> tones;
     std::vector<std::uint16_t> held;  // an interlaced PNG's tones, whole, for diffusion to take from the top
     Toner toner;
@@ -154,7 +154,7 @@ std::string decode_png_shade_rows(std::FILE* in, const PngSizeCheck& check_size,
     return "";
 }
 
-DecodedPlanes decode_png_planes(std::FILE* in, const PngSizeCheck& check_size, Plane1Holds plane1,
+DecodedPlanes decode_png_planes(std::FILE* in, const PictureSizeCheck& check_size, Plane1Holds plane1,
                                 const ShadeRule& rule)
 {
     DecodedPlanes decoded;

@@ -612,7 +612,8 @@ TEST(GraypngTiled, RefusalsNameTheFileAndWhatIsWrongAndMakeNothing)
         {"the map's tiles not 16 x 16",
          {{"m.tmx", big_tiles}},
          {},
-         m + "the map's tiles are 32 x 32 pixels; a level's are 16 x 16"},
+         m + "the map's tiles are 32 x 32 pixels; graypng reads Tiled maps of 16 x 16 tiles (--tile=8 cuts each in "
+             "four)"},
         {"a tileset's tiles not 16 x 16",
          {{"m.tmx", tmx_map(2, 1,
                             " <tileset firstgid=\"1\" source=\"small.tsx\"/>\n <layer id=\"1\" name=\"g\" "
@@ -620,7 +621,8 @@ TEST(GraypngTiled, RefusalsNameTheFileAndWhatIsWrongAndMakeNothing)
           {"small.tsx", "<tileset name=\"small\" tilewidth=\"8\" tileheight=\"8\" tilecount=\"8\" columns=\"4\">"
                         "<image source=\"set.png\"/></tileset>"}},
          {},
-         "@/small.tsx: tileset 'small': its tiles are 8 x 8 pixels; a level's are 16 x 16"},
+         "@/small.tsx: tileset 'small': its tiles are 8 x 8 pixels; graypng reads Tiled maps of 16 x 16 tiles "
+         "(--tile=8 cuts each in four)"},
         {"a GID past the last tileset",
          {{"m.tmx", one_layer_map("<data encoding=\"csv\">1,3</data>")}},
          {},
