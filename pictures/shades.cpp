@@ -73,32 +73,37 @@ unsigned tone_of(unsigned red, unsigned green, unsigned blue, unsigned alpha)
     return under_half_opaque(alpha) ? transparent_tone : luminance_of(red, green, blue);
 }
 
-std::string decode_png_shade_rows(std::FILE* in, const PictureSizeCheck& check_size, const ShadeRule& rule,
-                                  const PictureRowSink& take_row)
-{
-    // For a PNG decoded at its own depth: the tones, and the shades undithered, of the pixels of
-    // each byte value.
+namespace {
+
+// A PNG's rows into shades: for a PNG decoded at its own depth, the tones and the shades
+// undithered of the pixels of each byte value; a row of tones and of shades; an interlaced PNG's
+// tones held whole, for diffusion to take from the top.
+struct ShadeDecoder {
+    const ShadeRule& rule;
+    const PictureRowSink& take_row;
     std::uint16_t tones_of_byte[256][8] = {};
     unsigned char shades_of_byte[256][8] = {};
     unsigned per_byte = 0;  // pixels a byte at the file's own depth; 0 for rows of RGBA
     Bytes shades;
     std::vector<std::uint16_t> tones;
-    std::vector<std::uint16_t> held;  // an interlaced PNG's tones, whole, for diffusion to take from the top
+    std::vector<std::uint16_t> held;
     Toner toner;
     unsigned height = 0;
-    const auto check = [&](unsigned width, unsigned h, bool interlaced) {
-        std::string refusal = check_size(width, h, interlaced);
-        if (refusal.empty()) {
-            shades.assign(width + 8, 0);  // room for the last byte's pixels past the width
-            tones.assign(width + 8, 0);
-            toner = make_toner(rule, width);
-            height = h;
-            if (interlaced && rule.dither == Dither::diffusion)
-                held.assign(static_cast<std::size_t>(width) * h, 0);
-        }
-        return refusal;
-    };
-    const auto take_values = [&](const PngValues& values) {
+
+    std::size_t width() const { return shades.size() - 8; }
+
+    void start(unsigned picture_width, unsigned picture_height, bool interlaced)
+    {
+        shades.assign(picture_width + 8, 0);  // room for the last byte's pixels past the width
+        tones.assign(picture_width + 8, 0);
+        toner = make_toner(rule, picture_width);
+        height = picture_height;
+        if (interlaced && rule.dither == Dither::diffusion)
+            held.assign(static_cast<std::size_t>(picture_width) * picture_height, 0);
+    }
+
+    void take_values(const PngValues& values)
+    {
         if (values.depth == 0)
             return;
         std::uint16_t tone_of_value[256];
@@ -113,17 +118,18 @@ std::string decode_png_shade_rows(std::FILE* in, const PictureSizeCheck& check_s
                 tones_of_byte[b][k] = tone_of_value[(b >> (8 - depth * (k + 1))) & mask];
                 shades_of_byte[b][k] = nearest_shade(tones_of_byte[b][k], rule);
             }
-    };
-    const auto take = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* row) {
-        const std::size_t width = shades.size() - 8;
-        const std::size_t bytes = per_byte == 0 ? 0 : (width + per_byte - 1) / per_byte;
+    }
+
+    void take(unsigned y, unsigned x0, unsigned dx, const unsigned char* row)
+    {
+        const std::size_t bytes = per_byte == 0 ? 0 : (width() + per_byte - 1) / per_byte;
         if (per_byte != 0 && rule.dither == Dither::none) {
             // Eight shades a byte, whatever its pixels: one fixed copy, the next byte's overwriting
             // what is past this one's.
             unsigned char* at = shades.data();
             for (const unsigned char* byte = row; byte != row + bytes; byte++, at += per_byte)
                 std::memcpy(at, shades_of_byte[*byte], 8);
-            std::fill(shades.begin() + static_cast<std::ptrdiff_t>(width), shades.end(), 0);  // white past the width
+            std::fill(shades.begin() + static_cast<std::ptrdiff_t>(width()), shades.end(), 0);  // white past it
             return take_row(y, x0, dx, shades.data());
         }
         if (per_byte != 0) {
@@ -131,27 +137,49 @@ std::string decode_png_shade_rows(std::FILE* in, const PictureSizeCheck& check_s
             for (const unsigned char* byte = row; byte != row + bytes; byte++, at += per_byte)
                 std::memcpy(at, tones_of_byte[*byte], sizeof tones_of_byte[0]);
         } else {
-            for (std::size_t x = x0; x < width; x += dx)
+            for (std::size_t x = x0; x < width(); x += dx)
                 tones[x] =
                     static_cast<std::uint16_t>(tone_of(row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]));
         }
         if (!held.empty()) {
-            for (std::size_t x = x0; x < width; x += dx)
-                held[y * width + x] = tones[x];
+            for (std::size_t x = x0; x < width(); x += dx)
+                held[y * width() + x] = tones[x];
             return;
         }
         tone_row(toner, y, x0, dx, tones.data(), shades.data());
         take_row(y, x0, dx, shades.data());
-    };
-    std::string refusal = decode_png_value_rows(in, check, take_values, take);
-    if (!refusal.empty() || held.empty())
-        return refusal;
-    const std::size_t width = shades.size() - 8;
-    for (unsigned y = 0; y < height; y++) {
-        tone_row(toner, y, 0, 1, held.data() + y * width, shades.data());
-        take_row(y, 0, 1, shades.data());
     }
-    return "";
+
+    // An interlaced PNG's held tones, diffused from the top.
+    void finish()
+    {
+        for (unsigned y = 0; !held.empty() && y < height; y++) {
+            tone_row(toner, y, 0, 1, held.data() + y * width(), shades.data());
+            take_row(y, 0, 1, shades.data());
+        }
+    }
+};
+
+}  // namespace
+
+std::string decode_png_shade_rows(std::FILE* in, const PictureSizeCheck& check_size, const ShadeRule& rule,
+                                  const PictureRowSink& take_row)
+{
+    ShadeDecoder decoder{rule, take_row, {}, {}, 0, {}, {}, {}, {}, 0};
+    const auto check = [&](unsigned width, unsigned height, bool interlaced) {
+        std::string refusal = check_size(width, height, interlaced);
+        if (refusal.empty())
+            decoder.start(width, height, interlaced);
+        return refusal;
+    };
+    const auto take_values = [&](const PngValues& values) { decoder.take_values(values); };
+    const auto take = [&](unsigned y, unsigned x0, unsigned dx, const unsigned char* row) {
+        decoder.take(y, x0, dx, row);
+    };
+    const std::string refusal = decode_png_value_rows(in, check, take_values, take);
+    if (refusal.empty())
+        decoder.finish();
+    return refusal;
 }
 
 DecodedPlanes decode_png_planes(std::FILE* in, const PictureSizeCheck& check_size, Plane1Holds plane1,

@@ -124,6 +124,8 @@ int main(int argc, char** argv)
     run.input.buffer.reset();
     if (write_and_close(run.outputs[0], tiles.records.data(), tiles.records.size()) != 0) {
         std::printf("Error : can't write %s\n", args.output_path);
+        if (map_path != nullptr)
+            std::fclose(run.outputs[1]);  // created empty at the start, and left so
         return 1;
     }
     if (map_path != nullptr && write_and_close(run.outputs[1], map.data(), map.size()) != 0) {

@@ -422,6 +422,40 @@ TEST(Tessor, EveryFailedReadWriteOrCloseIsReported)
     EXPECT_GE(on_the_map, 2u);
 }
 
+// A tile write that fails leaves the map as it was created, empty, and closed: the run opens it
+// and closes it, writing nothing.
+TEST(Tessor, AFailedTileWriteClosesTheEmptyMap)
+{
+    if (foreign_programs() || strace_path().empty())
+        GTEST_SKIP() << "needs strace and a native program";
+    TempDir dir;
+    prepare_sweep(dir);
+    RunOptions options = with_failing_calls(dir / "tiles.bin", "write", "write:error=ENOSPC");
+    options.wrapper = {strace_path(),
+                       "-f",
+                       "-qq",
+                       "-o",
+                       dir / "trace",
+                       "-P",
+                       dir / "tiles.bin",
+                       "-P",
+                       dir / "map.bin",
+                       "-e",
+                       "trace=openat,write,close",
+                       "-e",
+                       "inject=write:error=ENOSPC"};
+    const RunResult r = run(tessor(), {"--map", dir / "map.bin", dir / "in.bin", dir / "tiles.bin"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Error : can't write " + dir / "tiles.bin"), std::string::npos) << r.out;
+    const std::string trace = read_file_text(dir / "trace");
+    const std::size_t opened = trace.find("\"" + dir / "map.bin" + "\"");
+    ASSERT_NE(opened, std::string::npos) << trace;
+    const std::size_t equals = trace.find("= ", opened);
+    const std::string fd = trace.substr(equals + 2, trace.find('\n', equals) - equals - 2);
+    EXPECT_NE(trace.find("close(" + fd + ")", equals), std::string::npos) << "the map was left open:\n" << trace;
+    EXPECT_EQ(std::filesystem::file_size(dir / "map.bin"), 0u);
+}
+
 // An output's disk space is taken before it is written, its size left as it is: a write that
 // fails leaves an earlier build's output empty, never as long as the new one with zeros.
 TEST(Tessor, AFailedWriteLeavesNoReservedZeros)
