@@ -192,3 +192,120 @@ Bytes link_file_for(const unsigned char* data, std::size_t length, const char* p
 {
     return image_92s(link_model(path).signature, data, length, name_field(path), date_now());
 }
+
+static std::uint32_t le16_at(const Bytes& file, std::size_t at)
+{
+    return static_cast<std::uint32_t>(file[at]) | static_cast<std::uint32_t>(file[at + 1]) << 8;
+}
+
+static std::uint32_t le32_at(const Bytes& file, std::size_t at)
+{
+    return le16_at(file, at) | le16_at(file, at + 2) << 16;
+}
+
+// The table's entries of a link file, each 16 bytes from offset 60: where the entry's data block
+// is, its name, type and attribute, and (for a folder) its count of variables. Then the file's
+// size, A5 5A, and the data blocks: four zero bytes, the size word, the content, the checksum.
+LinkFile read_link_file(const Bytes& file)
+{
+    LinkFile read;
+    const auto refuse = [&](const std::string& reason) {
+        read.refusal = reason;
+        read.variables.clear();
+        return read;
+    };
+    if (file.size() < ti92s_head_size || file[0] != '*' || file[1] != '*')
+        return refuse("not a link file (no **TI..** signature)");
+    read.signature.assign(file.begin(), file.begin() + 8);
+    const std::size_t entries = le16_at(file, 58);
+    if (entries == 0 || 60 + 16 * entries + 6 > file.size())
+        return refuse("its table of " + std::to_string(entries) + " entries does not fit the file");
+    std::array<unsigned char, 8> folder{};
+    std::copy(file.begin() + 10, file.begin() + 18, folder.begin());
+    for (std::size_t k = 0; k < entries; k++) {
+        const std::size_t entry = 60 + 16 * k;
+        LinkVariable variable;
+        std::copy(file.begin() + static_cast<std::ptrdiff_t>(entry + 4),
+                  file.begin() + static_cast<std::ptrdiff_t>(entry + 12), variable.name.begin());
+        variable.type = file[entry + 12];
+        if (variable.type == folder_type && entries > 1) {
+            folder = variable.name;
+            continue;
+        }
+        const std::size_t at = le32_at(file, entry);
+        if (at + 8 > file.size())
+            return refuse("entry " + std::to_string(k) + "'s data lies past the file's end");
+        const std::size_t size = static_cast<std::size_t>(file[at + 4]) << 8 | file[at + 5];
+        if (at + 6 + size + 2 > file.size())
+            return refuse("entry " + std::to_string(k) + "'s " + std::to_string(size) +
+                          " bytes run past the file's end");
+        variable.folder = folder;
+        variable.content.assign(file.begin() + static_cast<std::ptrdiff_t>(at + 6),
+                                file.begin() + static_cast<std::ptrdiff_t>(at + 6 + size));
+        const std::uint16_t checksum = link_file_checksum(size, byte_sum16(variable.content.data(), size));
+        if (le16_at(file, at + 6 + size) != checksum)
+            return refuse("entry " + std::to_string(k) + "'s checksum is not its bytes'");
+        read.variables.push_back(std::move(variable));
+    }
+    if (read.variables.empty())
+        return refuse("it holds no variable");
+    return read;
+}
+
+Bytes group_file_of(const char* signature, const std::vector<LinkVariable>& variables, const std::array<char, 24>& date)
+{
+    // The entries: each folder where it starts, then its variables.
+    struct Entry {
+        std::array<unsigned char, 8> name;
+        unsigned char type;
+        std::uint32_t count;  // a folder's variables
+        const LinkVariable* variable;
+    };
+    std::vector<Entry> entries;
+    for (const LinkVariable& v : variables) {
+        std::size_t folder = entries.size();
+        for (std::size_t k = 0; k < entries.size(); k++)
+            if (entries[k].variable == nullptr && entries[k].name == v.folder)
+                folder = k;
+        if (folder == entries.size())
+            entries.push_back({v.folder, folder_type, 0, nullptr});
+        entries[folder].count++;
+        std::size_t after = folder + 1;
+        while (after < entries.size() && entries[after].variable != nullptr)
+            after++;
+        entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(after), {v.name, v.type, 0, &v});
+    }
+    Bytes file(60 + 16 * entries.size() + 6, 0);
+    static const unsigned char zeros[8] = {};
+    unsigned char* at = file.data();
+    at = put(at, signature, 8);
+    at = put(at, "\x01\x00", 2);
+    at = put(at, entries.empty() ? zeros : entries[0].name.data(), 8);
+    at = put(at, "Archive dated ", 14);
+    at = put(at, date.data(), date.size());
+    at = put(at, zeros, 2);
+    at = put_le16(at, static_cast<std::uint32_t>(entries.size()));
+    std::size_t data = file.size();
+    for (const Entry& e : entries) {
+        at = put_le32(at, static_cast<std::uint32_t>(data));
+        at = put(at, e.name.data(), 8);
+        *at++ = e.type;
+        *at++ = 0x00;  // attribute
+        at = put_le16(at, e.count);
+        if (e.variable != nullptr)
+            data += 4 + 2 + e.variable->content.size() + 2;
+    }
+    at = put_le32(at, static_cast<std::uint32_t>(data));
+    put(at, "\xA5\x5A", 2);
+    for (const Entry& e : entries) {
+        if (e.variable == nullptr)
+            continue;
+        const Bytes& content = e.variable->content;
+        file.insert(file.end(), {0, 0, 0, 0, static_cast<unsigned char>(content.size() >> 8),
+                                 static_cast<unsigned char>(content.size())});
+        file.insert(file.end(), content.begin(), content.end());
+        const std::uint16_t checksum = link_file_checksum(content.size(), byte_sum16(content.data(), content.size()));
+        file.insert(file.end(), {static_cast<unsigned char>(checksum), static_cast<unsigned char>(checksum >> 8)});
+    }
+    return file;
+}

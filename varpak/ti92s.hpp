@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "streams.hpp"
@@ -72,6 +73,33 @@ std::uint16_t link_file_checksum(std::size_t content_size, std::uint16_t content
 // The whole file of one variable of any type: its head, its content, the checksum.
 Bytes link_file_of(const char* signature, unsigned char type, const unsigned char* content, std::size_t content_size,
                    const std::array<unsigned char, 8>& name, const std::array<char, 24>& date);
+
+// A variable of a link file: its folder, name and type, and its content (what the size word before
+// it counts).
+struct LinkVariable {
+    std::array<unsigned char, 8> folder{};
+    std::array<unsigned char, 8> name{};
+    unsigned char type = 0;
+    Bytes content;
+};
+
+// A link file read back: its signature and its variables (one, or a group's, each in its folder),
+// or why it is no link file of the kind the kit writes.
+struct LinkFile {
+    std::string refusal;  // empty when it was read
+    std::string signature;
+    std::vector<LinkVariable> variables;
+};
+LinkFile read_link_file(const Bytes& file);
+
+// The folder entry's type in a TI-89, TI-92 Plus or Voyage 200 group file.
+constexpr unsigned char folder_type = 0x1F;
+
+// A group file of the variables, for the calculator of the signature (not the TI-92's): each
+// folder's entry, then its variables' entries, then their contents, as the link software writes
+// such a file. At most 65,535 entries; each content at most 65,535 bytes.
+Bytes group_file_of(const char* signature, const std::vector<LinkVariable>& variables,
+                    const std::array<char, 24>& date);
 
 // The local time, as a link file's comment dates it.
 std::array<char, 24> date_now();

@@ -2,6 +2,7 @@
 // folder "main", named after the output file, with the data and a checksum it agrees with.
 #include "kit_test.hpp"
 
+#include "ti92s.hpp"
 #include "tifiles_peer.hpp"
 
 #include <cstring>
@@ -74,6 +75,79 @@ TEST_F(TifilesPeer, ReadsEachModelsFileAsThatModel)
         EXPECT_EQ(Bytes(entry->data, entry->data + entry->size), expected) << c.output;
         tifiles_content_delete_regular(content);
     }
+}
+
+// A group of variables in two folders, as the kit sends several at once: the library reads each
+// in its folder with its name, type and content, and its checksum; read back here, the same.
+TEST_F(TifilesPeer, ReadsAGroupOfVariablesInTheirFolders)
+{
+    const auto name = [](const char* text) {
+        std::array<unsigned char, 8> field{};
+        std::memcpy(field.data(), text, std::strlen(text));
+        return field;
+    };
+    const Bytes string_content = {'h', 'i', 0, 0, 0x2D};
+    const std::vector<LinkVariable> variables = {
+        {name("main"), name("hello"), string_type, string_content},
+        {name("art"), name("title"), picture_type, random_bytes(3000, 7)},
+        {name("main"), name("game"), program_type, random_bytes(20000, 8)},
+    };
+    TempDir dir;
+    write_file(dir / "all.89g", group_file_of("**TI89**", variables, date_text(std::tm{})));
+    library_warnings.clear();
+    FileContent* content = tifiles_content_create_regular(CALC_TI89);
+    const std::string path = dir / "all.89g";
+    ASSERT_EQ(tifiles_file_read_regular(path.c_str(), content), 0);
+    EXPECT_TRUE(library_warnings.empty()) << library_warnings.front();
+    ASSERT_EQ(content->num_entries, 3u);
+    // The library gives them folder by folder, in the order of the folders' first variables.
+    const LinkVariable* in_order[] = {&variables[0], &variables[2], &variables[1]};
+    for (unsigned k = 0; k < 3; k++) {
+        const VarEntry* entry = content->entries[k];
+        const LinkVariable& v = *in_order[k];
+        EXPECT_STREQ(entry->folder, reinterpret_cast<const char*>(v.folder.data())) << k;
+        EXPECT_STREQ(entry->name, reinterpret_cast<const char*>(v.name.data())) << k;
+        EXPECT_EQ(entry->type, v.type) << k;
+        Bytes expected = {static_cast<unsigned char>(v.content.size() >> 8),
+                          static_cast<unsigned char>(v.content.size())};
+        expected.insert(expected.end(), v.content.begin(), v.content.end());
+        EXPECT_EQ(Bytes(entry->data, entry->data + entry->size), expected) << k;
+    }
+    tifiles_content_delete_regular(content);
+
+    const LinkFile read = read_link_file(read_file(path));
+    ASSERT_EQ(read.refusal, "");
+    EXPECT_EQ(read.signature, "**TI89**");
+    ASSERT_EQ(read.variables.size(), 3u);
+    for (unsigned k = 0; k < 3; k++) {
+        EXPECT_EQ(read.variables[k].folder, in_order[k]->folder) << k;
+        EXPECT_EQ(read.variables[k].name, in_order[k]->name) << k;
+        EXPECT_EQ(read.variables[k].type, in_order[k]->type) << k;
+        EXPECT_EQ(read.variables[k].content, in_order[k]->content) << k;
+    }
+}
+
+// varpak's file read back as the one variable it holds, and a file cut short or mended refused.
+TEST_F(TifilesPeer, AVarpakFileReadsBackAsItsVariable)
+{
+    TempDir dir;
+    write_file(dir / "in.bin", "abc");
+    ASSERT_EQ(run(program("varpak", VARPAK_PATH), {dir / "in.bin", dir / "abc.9xs"}).status, 0);
+    const Bytes file = read_file(dir / "abc.9xs");
+    const LinkFile read = read_link_file(file);
+    ASSERT_EQ(read.refusal, "");
+    EXPECT_EQ(read.signature, "**TI92P*");
+    ASSERT_EQ(read.variables.size(), 1u);
+    EXPECT_EQ(read.variables[0].folder, (std::array<unsigned char, 8>{'m', 'a', 'i', 'n', 0, 0, 0, 0}));
+    // The name field as varpak writes it: the dot cleared, what followed it kept.
+    EXPECT_EQ(read.variables[0].name, (std::array<unsigned char, 8>{'a', 'b', 'c', 0, '9', 'x', 's', 0}));
+    EXPECT_EQ(read.variables[0].type, string_type);
+    EXPECT_EQ(read.variables[0].content, (Bytes{'a', 'b', 'c', 0, 0, 0x2D}));
+    EXPECT_NE(read_link_file(Bytes(file.begin(), file.end() - 3)).refusal, "");
+    Bytes mended = file;
+    mended[88] ^= 1;
+    EXPECT_EQ(read_link_file(mended).refusal, "entry 0's checksum is not its bytes'");
+    EXPECT_EQ(read_link_file(Bytes{'n', 'o'}).refusal, "not a link file (no **TI..** signature)");
 }
 
 // Proves that the warning above is caught: the same library, one checksum byte off.
