@@ -1,5 +1,5 @@
 # Thin driver over CMake: each target installs what it needs (Debian), builds, and runs.
-BUILD_PACKAGES := cmake make g++ pkg-config libspng-dev zlib1g-dev libpugixml-dev nlohmann-json3-dev libzstd-dev libelf-dev
+BUILD_PACKAGES := cmake make g++ pkg-config libspng-dev zlib1g-dev libpugixml-dev nlohmann-json3-dev libzstd-dev libelf-dev libgif-dev
 TEST_PACKAGES := libgtest-dev libtifiles-dev binutils-m68k-linux-gnu gcc-m68k-linux-gnu libunicorn-dev strace groff-base imagemagick pngcheck clang tiled tiemu xvfb xauth xdotool
 # The builds' and tests' parallel jobs: make's own -jN where it was given one (make fills MAKEFLAGS
 # in only once it has read this file, so JOBS is worked out where it is used), else every

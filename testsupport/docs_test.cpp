@@ -129,6 +129,8 @@ void lay_out_examples(const TempDir& dir)
                          there)
                   .status,
               0);
+    for (const char* program : {"game.89z", "game.v2z"})
+        ASSERT_EQ(run_native(std::string(KIT_BIN) + "/progpak", {"game.elf", program}, there).status, 0);
     // A level 240 tiles wide: the scrolling level four times over.
     const std::string scroll = (examples / "scroll.png").string();
     ASSERT_EQ(run_native(IMAGEMAGICK, {scroll, scroll, scroll, scroll, "+append", dir / "world.png"}).status, 0);
@@ -183,6 +185,21 @@ TEST(Docs, EveryExampleInTheManualPagesRuns)
         pages += commands.empty() ? 0 : 1;
     }
     EXPECT_EQ(pages, 7u) << "a manual page with no example";
+}
+
+// calcrun's examples run a program on the whole calculator (the kit's start and a main that
+// returns, the script played at the prompt it leaves), each in some seconds.
+TEST(Docs, TheExamplesOfCalcrunsPageRunOnTheCalculator)
+{
+#ifndef CALCRUN_EXAMPLES_RUN
+    GTEST_SKIP() << "needs the whole calculator (tiemu, xvfb, xdotool)";
+#endif
+    if (foreign_programs() || std::string(IMAGEMAGICK).empty())
+        GTEST_SKIP() << "needs the native programs and ImageMagick";
+    std::size_t blocks = 0;
+    const std::vector<Command> commands = manual_commands(lines_of(SOURCE_DIR "/calcrun/calcrun.1"), blocks);
+    EXPECT_GE(commands.size(), 2u) << "calcrun(1) has no examples";
+    expect_transcripts_hold("calcrun/calcrun.1", commands);
 }
 
 // A manual page's diagnostics: the first bold line after each .TP or .TQ of its DIAGNOSTICS, as

@@ -1,16 +1,13 @@
-// The sample game on whole calculators: TiEmu running PedroM on a TI-92 Plus, a TI-89 and a
-// Voyage 200 is sent game.9xz, .89z or .v2z, runs it from the system's prompt, and its screen,
-// saved by TiEmu from the emulated LCD memory, must be the plane the program shows of the level's
-// first screen (or of another column) with the ship over it, as the model of the pictures says.
-// A program whose pointers only its relocation table makes right shows what it points at, and
-// shows something else with its table emptied.
+// The sample game on whole calculators, through calcrun: TiEmu running PedroM on a TI-92 Plus, a
+// TI-89 and a Voyage 200 is sent game.9xz, .89z or .v2z, runs it from the system's prompt, and
+// the plane its screen shows must be the level's first screen (or another column of it) with the
+// ship over it, as the model of the pictures says. A program whose pointers only its relocation
+// table makes right shows what it points at, and shows something else with its table emptied.
 #include "calculator.hpp"
 #include "kit_test.hpp"
 #include "m68k.hpp"
 #include "sample_model.hpp"
 
-#include "tifiles_peer.hpp"
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -89,8 +86,7 @@ TEST_P(GameOnCalculator, ShowsEachPlaneOfTheLevelWithTheShip)
             build_sample(dir, {"SCREEN_PLANE=" + std::to_string(b.plane), "FIRST_COLUMN=" + std::to_string(b.column)});
         ASSERT_EQ(made.status, 0) << made.out << made.err;
         const auto started = std::chrono::steady_clock::now();
-        const CalculatorRun run =
-            run_on_calculator(model.calculator, dir / ("game" + std::string(model.extension)), keys_typing("game()"));
+        const CalculatorRun run = run_on_calculator(model.calculator, dir / ("game" + std::string(model.extension)));
         std::printf("%s: the run took %.1f s\n", model.name,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         const auto [plane1, plane2] = first_screen_with_ship(dir, 101, 50, b.column);
@@ -103,8 +99,8 @@ TEST_P(GameOnCalculator, ShowsEachPlaneOfTheLevelWithTheShip)
     }
 }
 
-// A string that varpak made, sent with a program in one group file (the link library groups
-// them), found by the program through the system's own calls (SymFindPtr, number 0x283, and
+// A string that varpak made, sent with a program in one group file (calcrun groups them), found by
+// the program through the system's own calls (SymFindPtr, number 0x283, and
 // HeapDeref, 0x96) and put on the screen byte for byte: its size word, its data, 00 00 and 2D.
 TEST_P(GameOnCalculator, ReadsBackAStringThatVarpakMade)
 {
@@ -152,15 +148,8 @@ TEST_P(GameOnCalculator, ReadsBackAStringThatVarpakMade)
                          {"--no-relocations", "reader.elf", "reader" + std::string(model.extension)}, there)
                   .status,
               0);
-    tifiles_library_init();
-    std::string string_file = dir / ("hello" + suffix + "s"),
-                program_file = dir / ("reader" + std::string(model.extension));
-    const std::string group = dir / ("both" + suffix + "g");
-    char* files[] = {string_file.data(), program_file.data(), nullptr};
-    ASSERT_EQ(tifiles_group_files(files, group.c_str()), 0);
-    tifiles_library_exit();
-
-    const CalculatorRun run = run_on_calculator(model.calculator, group, keys_typing("reader()"));
+    const CalculatorRun run = run_on_calculator(model.calculator, dir / ("reader" + std::string(model.extension)),
+                                                {dir / ("hello" + suffix + "s")});
     ASSERT_EQ(run.failure, "");
     Bytes expected = {0, static_cast<unsigned char>(data.size() + 3)};
     expected.insert(expected.end(), data.begin(), data.end());
@@ -225,7 +214,7 @@ TEST(ProgramOnCalculator, ItsRelocationsMakeItsPointersRight)
     write_file(dir / "empty.9xz", other);
     ASSERT_LT(emptied.size(), content.size());
 
-    const CalculatorRun relocated = run_on_calculator(Calculator::ti92_plus, dir / "fill.9xz", keys_typing("fill()"));
+    const CalculatorRun relocated = run_on_calculator(Calculator::ti92_plus, dir / "fill.9xz");
     ASSERT_EQ(relocated.failure, "");
     Bytes expected(relocated.pixels.size(), 0);
     // The long fills the screen's memory, whose rows are 30 bytes: each row starts where the last
@@ -237,8 +226,7 @@ TEST(ProgramOnCalculator, ItsRelocationsMakeItsPointersRight)
         }
     EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 32 * 240, relocated.pixels.begin()))
         << "the relocated program did not show its pattern";
-    const CalculatorRun unrelocated =
-        run_on_calculator(Calculator::ti92_plus, dir / "empty.9xz", keys_typing("empty()"));
+    const CalculatorRun unrelocated = run_on_calculator(Calculator::ti92_plus, dir / "empty.9xz");
     EXPECT_NE(unrelocated.pixels, relocated.pixels) << "without its table the program showed the same";
 }
 
