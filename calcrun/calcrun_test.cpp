@@ -66,6 +66,9 @@ TEST(Calcrun, HelpAndVersion)
     EXPECT_EQ(r.out.rfind("calcrun ", 0), 0u);
 }
 
+#ifndef IMAGEMAGICK
+#define IMAGEMAGICK ""
+#endif
 #ifdef HAVE_CALCULATOR
 #define NEEDS_CALCULATOR()
 #else
@@ -74,7 +77,6 @@ TEST(Calcrun, HelpAndVersion)
 #define M68K_LD ""
 #define PROGPAK_PATH ""
 #define PROGPAK_DIR ""
-#define IMAGEMAGICK ""
 #define XVFB ""
 #define XDOTOOL ""
 #endif
@@ -105,6 +107,19 @@ Bytes levels_of(const std::string& png, unsigned& width, unsigned& height)
     EXPECT_EQ(std::sscanf(size.out.c_str(), "%u %u", &width, &height), 2) << png;
     const RunResult gray = run_native(IMAGEMAGICK, {png, "-depth", "8", "gray:-"});
     return Bytes(gray.out.begin(), gray.out.end());
+}
+
+// The top row's words in a frame of shades, from its black pixels.
+std::vector<unsigned> words_of(const Bytes& levels, std::size_t count)
+{
+    std::vector<unsigned> words;
+    for (std::size_t word = 0; word < count; word++) {
+        unsigned code = 0;
+        for (unsigned bit = 0; bit < 16; bit++)
+            code = code << 1 | (levels[16 * word + bit] < 128 ? 1 : 0);
+        words.push_back(code);
+    }
+    return words;
 }
 
 // A program that shows each key the system gives it (ngetchx, through the table of calls at
@@ -152,16 +167,43 @@ TEST(CalcrunOnCalculator, TheArrowsReachTheProgramAsTheCalculatorsKeys)
         unsigned width = 0, height = 0;
         const Bytes levels = levels_of(dir / "planes.png", width, height);
         ASSERT_GE(width, 160u);
-        // The top row's words, from the plane's bits (black 1).
-        std::vector<unsigned> codes;
-        for (unsigned word = 0; word < c.codes.size(); word++) {
-            unsigned code = 0;
-            for (unsigned bit = 0; bit < 16; bit++)
-                code = code << 1 | (levels[16 * word + bit] < 128 ? 1 : 0);
-            codes.push_back(code);
-        }
-        EXPECT_EQ(codes, c.codes);
+        EXPECT_EQ(words_of(levels, c.codes.size()), c.codes);
     }
+}
+
+// --record: a frame each time the screen changes, from the program's start. Each frame of the
+// key reader shows the codes of the keys pressed so far, in order; the last shows them all and
+// the shot taken after the script the same.
+TEST(CalcrunOnCalculator, ARecordingHasAFrameForEachChangeOfTheScreen)
+{
+    NEEDS_CALCULATOR();
+    TempDir dir;
+    const std::string program = make_program(dir, "keys", key_reader, ".89z");
+    const RunResult r = run(calcrun(), {"--keys=right left up esc", "--record=" + dir / "run.gif",
+                                        "--shot=" + dir / "shot.png", "--timeout=600", program});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<unsigned> codes = {344, 338, 337, 264};
+    const RunResult frames = run_native(IMAGEMAGICK, {dir / "run.gif", "-format", "%w %h|", "info:"});
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = frames.out.find("160 100|", at)) != std::string::npos; at++)
+        count++;
+    ASSERT_GE(count, 2u) << frames.out;
+    std::size_t typed = 0;
+    for (std::size_t k = 0; k < count; k++) {
+        const RunResult frame =
+            run_native(IMAGEMAGICK, {dir / ("run.gif[" + std::to_string(k) + "]"), "-depth", "8", "gray:-"});
+        const std::vector<unsigned> words = words_of(Bytes(frame.out.begin(), frame.out.end()), codes.size());
+        std::size_t shown = 0;
+        while (shown < codes.size() && words[shown] == codes[shown])
+            shown++;
+        for (std::size_t rest = shown; rest < codes.size(); rest++)
+            EXPECT_EQ(words[rest], 0u) << "frame " << k << ": a code out of order";
+        EXPECT_GE(shown, typed) << "frame " << k << " shows fewer keys than the one before";
+        typed = shown;
+    }
+    EXPECT_EQ(typed, codes.size()) << "the last frame";
+    unsigned width = 0, height = 0;
+    EXPECT_EQ(words_of(levels_of(dir / "shot.png", width, height), codes.size()), codes);
 }
 
 // An illegal instruction stops the program in TiEmu's debugger: the run fails, saying so.
