@@ -169,28 +169,9 @@ std::string save_failure(const Emulator& e, const RunLine& line)
     return out != nullptr && write_and_close(out, png.bytes.data(), png.bytes.size()) == 0 ? path : "";
 }
 
-// The run, from the boot to the screen saved: empty, or why it failed.
-std::string run(Emulator& e, const RunLine& line, Outputs& out)
+// The screen saved as the options say, once the script has run.
+std::string save_screen(Emulator& e, const RunLine& line, const Recording& recording, Outputs& out, Deadline deadline)
 {
-    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(line.timeout);
-    Recording recording;
-    e.taken = [&](const Screen& screen) { recording.take(screen, e.lcd); };
-    const std::pair<const char*, std::function<std::string()>> stages[] = {
-        {"starting the calculator", [&] { return start_emulator(e, deadline); }},
-        {"waiting for the system's prompt", [&] { return wait_for_prompt(e, deadline); }},
-        {"sending the files", [&] { return send_file(e, deadline); }},
-        {"running the program", [&] { return run_on_prompt(e, line.program_name, deadline); }},
-        {"playing the key script",
-         [&] {
-             recording.on = !line.record.empty();
-             recording.take(e.last, e.lcd);
-             return play(e, line, recording, out, deadline);
-         }},
-    };
-    for (const auto& [stage, step] : stages)
-        if (std::string refusal = step(); !refusal.empty())
-            return refusal + " (" + stage + ")";
-    recording.on = false;
     for (const std::string& shot : line.shots) {
         if (std::string refusal = capture(e, deadline); !refusal.empty())
             return refusal;
@@ -204,8 +185,55 @@ std::string run(Emulator& e, const RunLine& line, Outputs& out)
     }
     if (!line.planes.empty())
         if (std::string refusal = save_planes(e, line.planes, out, deadline); !refusal.empty())
-            return refusal + " (saving the planes)";
+            return refusal;
     return out.refusal;
+}
+
+std::string seconds_text(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+    return text;
+}
+
+// How long a stage of the run took, and how much of it calcrun spent waiting between its looks
+// at the calculator.
+struct StageTime {
+    const char* stage;
+    double seconds, waiting;
+};
+
+// The run, from the boot to the screen saved: empty, or why it failed; each stage's time.
+std::string run(Emulator& e, const RunLine& line, Outputs& out, std::vector<StageTime>& times)
+{
+    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(line.timeout);
+    Recording recording;
+    e.taken = [&](const Screen& screen) { recording.take(screen, e.lcd); };
+    const std::pair<const char*, std::function<std::string()>> stages[] = {
+        {"starting the calculator", [&] { return start_emulator(e, deadline); }},
+        {"waiting for the system's prompt", [&] { return wait_for_prompt(e, deadline); }},
+        {"sending the files", [&] { return send_file(e, deadline); }},
+        {"running the program", [&] { return run_on_prompt(e, line.program_name, deadline); }},
+        {"playing the key script",
+         [&] {
+             recording.on = !line.record.empty();
+             recording.take(e.last, e.lcd);
+             const std::string refusal = play(e, line, recording, out, deadline);
+             recording.on = false;
+             return refusal;
+         }},
+        {"saving the screen", [&] { return save_screen(e, line, recording, out, deadline); }},
+    };
+    for (const auto& [stage, step] : stages) {
+        const auto start = std::chrono::steady_clock::now();
+        const double paused = paused_seconds();
+        const std::string refusal = step();
+        times.push_back({stage, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                         paused_seconds() - paused});
+        if (!refusal.empty())
+            return refusal + " (" + stage + ")";
+    }
+    return "";
 }
 
 }  // namespace
@@ -228,7 +256,8 @@ int main(int argc, char** argv)
 
     hold_signals();
     Outputs out;
-    const std::string refusal = run(e, line, out);
+    std::vector<StageTime> times;
+    const std::string refusal = run(e, line, out, times);
     const std::string failure_screen = refusal.empty() || stopped_by() != 0 ? "" : save_failure(e, line);
     if (refusal.empty() && line.window)
         wait_for_closing(e);
@@ -245,5 +274,17 @@ int main(int argc, char** argv)
         outputs.push_back({path.c_str(), bytes.data(), bytes.size()});
     if (const OutputFailure failure = write_outputs(outputs); failure.error != 0)
         return report_output_failure(outputs, failure);
+    if (line.times) {
+        std::string text;
+        double total = 0, waiting = 0;
+        for (const StageTime& t : times) {
+            text += (text.empty() ? "" : ", ") + std::string(t.stage) + " " + seconds_text(t.seconds);
+            total += t.seconds;
+            waiting += t.waiting;
+        }
+        put_standard_output((text + "; " + seconds_text(total) + " in all, " + seconds_text(waiting) +
+                             " of it waiting between looks at the calculator\n")
+                                .c_str());
+    }
     return 0;
 }

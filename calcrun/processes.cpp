@@ -165,11 +165,22 @@ int stopped_by()
     return signal_seen;
 }
 
+namespace {
+double paused = 0;  // seconds, all pauses of the run
+}  // namespace
+
+double paused_seconds()
+{
+    return paused;
+}
+
 void pause_for(unsigned ms)
 {
+    const auto start = std::chrono::steady_clock::now();
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (stopped_by() == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(
             std::min(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()),
                      std::chrono::milliseconds(20)));
+    paused += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

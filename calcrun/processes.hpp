@@ -33,3 +33,6 @@ int stopped_by();
 
 // Sleeps ms milliseconds, or less if a signal comes.
 void pause_for(unsigned ms);
+
+// How long the run has paused so, in seconds.
+double paused_seconds();

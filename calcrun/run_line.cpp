@@ -15,7 +15,7 @@ namespace {
 
 const char usage_text[] =
     "Usage: calcrun [--model=89|92p|v200] [--hw=1|2] [--keys=SCRIPT] [--shot=FILE.png]... [--planes=FILE.png]\n"
-    "               [--record=FILE.gif] [--window] [--timeout=SECONDS] PROGRAM [FILE]...\n"
+    "               [--record=FILE.gif] [--window] [--timeout=SECONDS] [--times] PROGRAM [FILE]...\n"
     "       calcrun --help | --version\n";
 
 std::string help_text()
@@ -29,7 +29,8 @@ std::string help_text()
                        "--shot saves the screen as it is seen (four shades) once the script has run; --planes\n"
                        "each plane, exact (the dark one above the light one); --record an animated GIF of it.\n"
                        "--window runs on your display and leaves the calculator open; --timeout bounds the\n"
-                       "whole run (120 s). --hw=1: the first hardware (TI-89 and TI-92 Plus).\n"
+                       "whole run (120 s); --times prints each stage's time. --hw=1: the first hardware\n"
+                       "(TI-89 and TI-92 Plus).\n"
                        "Keys:\n";
     // Each model's keys, in lines of up to 90 columns.
     for (const Model m : {Model::ti89, Model::ti92_plus, Model::v200}) {
@@ -140,6 +141,7 @@ const Option options[] = {
          return std::string();
      }},
     {"--window", false, [](Given& g, const std::string&) { return g.line.window = true, std::string(); }},
+    {"--times", false, [](Given& g, const std::string&) { return g.line.times = true, std::string(); }},
 };
 
 // The option a word is, with its value, or null.

@@ -17,6 +17,7 @@ struct RunLine {
     std::vector<std::string> shots;  // --shot
     std::string planes, record;      // --planes, --record
     bool window = false;
+    bool times = false;                // --times: each stage's time printed
     unsigned timeout = 120;            // seconds, for the whole run
     std::string program;               // its link file
     std::string program_name;          // its variable's name, as the prompt takes it

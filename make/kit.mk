@@ -39,6 +39,7 @@ GENERATE ?= $(call kit_need,generate)
 GRAYPNG ?= $(call kit_need,graypng)
 SQUEEZE ?= $(call kit_need,squeeze)
 PROGPAK ?= $(call kit_need,progpak)
+CALCRUN ?= $(call kit_need,calcrun)
 
 # The folder of unzx0.s and unzx0.h, the 68000 routine that unpacks FILE.zx0 and its C header:
 # kit.mk's own where it is installed, squeeze/ beside it in the kit's source tree.
@@ -316,6 +317,37 @@ kit_level_map_png = $(GRAYPNG) $(kit_options) --columns=$(1) $(call kit_quote,$*
 %.level.map.png: $$(call kit_word,$$*.level.til) $$(call kit_word,$$*.level.map) \
     $$(call kit_word,$$*.level.size) $$(call kit_stamp,$$@)
 	$(call kit_level_map_png,$$(cut -d ' ' -f 1 $(call kit_quote,$*.level.size)))
+	$(call kit_made,$@)
+
+# A program on the emulated calculator (calcrun, Linux only): `make run` opens KIT_RUN (a
+# program's name: NAME.89z, .9xz or .v2z as KIT_RUN_MODEL says, 89, 92p or v200) on your display,
+# made first, with the link files KIT_RUN_FILES sent beside it (speeds.dat.$(KIT_RUN_EXT)s, say:
+# KIT_RUN_EXT is 89, 9x or v2), the keys KIT_RUN_KEYS pressed (a calcrun script); NAME.shot.png
+# and NAME.shot.gif save its screen when the keys have been pressed, and the animation until
+# then, without a display.
+KIT_RUN ?=
+KIT_RUN_MODEL ?= 89
+KIT_RUN_KEYS ?=
+KIT_RUN_FILES ?=
+KIT_RUN_EXT = $(or $(word 2,$(subst :, ,$(filter $(KIT_RUN_MODEL):%,89:89 92p:9x v200:v2))),$(error kit.mk: \
+    KIT_RUN_MODEL is 89, 92p or v200, not '$(KIT_RUN_MODEL)'))
+kit_run_options = --model=$(KIT_RUN_MODEL) $(if $(KIT_RUN_KEYS),$(call kit_quote,--keys=$(KIT_RUN_KEYS)))
+kit_run = $(CALCRUN) $(kit_run_options) $(1) $(call kit_quote,$(2).$(KIT_RUN_EXT)z) \
+    $(foreach f,$(KIT_RUN_FILES),$(call kit_quote,$(f)))
+.PHONY: run
+kit_run_program = $(if $(KIT_RUN),$(call kit_word,$(KIT_RUN).$(KIT_RUN_EXT)z),kit-run-program)
+.PHONY: kit-run-program
+kit-run-program:
+	@echo "kit.mk: set KIT_RUN to the program's name for \`make run' (make run KIT_RUN=game)" >&2; exit 1
+run: $$(kit_run_program) $$(KIT_RUN_FILES)
+	$(call kit_run,--window,$(KIT_RUN))
+%.shot.png: kit_options = $(kit_run_options) $(KIT_RUN_FILES)
+%.shot.png: $$(call kit_word,$$*.$$(KIT_RUN_EXT)z) $$(KIT_RUN_FILES) $$(call kit_stamp,$$@)
+	$(call kit_run,$(call kit_quote,--shot=$@),$*)
+	$(call kit_made,$@)
+%.shot.gif: kit_options = $(kit_run_options) $(KIT_RUN_FILES)
+%.shot.gif: $$(call kit_word,$$*.$$(KIT_RUN_EXT)z) $$(KIT_RUN_FILES) $$(call kit_stamp,$$@)
+	$(call kit_run,$(call kit_quote,--record=$@),$*)
 	$(call kit_made,$@)
 
 # kit-previews: a preview beside every sprite, tile set and map that the folder's PNGs and Tiled

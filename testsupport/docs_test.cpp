@@ -129,7 +129,7 @@ void lay_out_examples(const TempDir& dir)
                          there)
                   .status,
               0);
-    for (const char* program : {"game.89z", "game.v2z"})
+    for (const char* program : {"game.89z", "game.9xz", "game.v2z"})
         ASSERT_EQ(run_native(std::string(KIT_BIN) + "/progpak", {"game.elf", program}, there).status, 0);
     // A level 240 tiles wide: the scrolling level four times over.
     const std::string scroll = (examples / "scroll.png").string();
@@ -162,12 +162,19 @@ void expect_transcripts_hold(const std::string& source, const std::vector<Comman
     }
 }
 
+bool runs_calcrun(const Command& c)
+{
+    return c.text.rfind("calcrun ", 0) == 0;
+}
+
 TEST(Docs, EveryTranscriptInTheReadmeRuns)
 {
     if (foreign_programs() || std::string(IMAGEMAGICK).empty())
         GTEST_SKIP() << "needs the native programs and ImageMagick";
-    const std::vector<Command> commands = readme_commands(lines_of(SOURCE_DIR "/README.md"));
+    // calcrun's, which need the whole calculator, run in a test of their own.
+    std::vector<Command> commands = readme_commands(lines_of(SOURCE_DIR "/README.md"));
     EXPECT_GE(commands.size(), 4u) << "the README's transcripts were not found";
+    commands.erase(std::remove_if(commands.begin(), commands.end(), runs_calcrun), commands.end());
     expect_transcripts_hold("README.md", commands);
 }
 
@@ -187,9 +194,10 @@ TEST(Docs, EveryExampleInTheManualPagesRuns)
     EXPECT_EQ(pages, 7u) << "a manual page with no example";
 }
 
-// calcrun's examples run a program on the whole calculator (the kit's start and a main that
-// returns, the script played at the prompt it leaves), each in some seconds.
-TEST(Docs, TheExamplesOfCalcrunsPageRunOnTheCalculator)
+// calcrun's examples, in its page and in the README, run a program on the whole calculator (the
+// kit's start and a main that returns, the script played at the prompt it leaves), each in some
+// seconds.
+TEST(Docs, TheExamplesOfCalcrunRunOnTheCalculator)
 {
 #ifndef CALCRUN_EXAMPLES_RUN
     GTEST_SKIP() << "needs the whole calculator (tiemu, xvfb, xdotool)";
@@ -200,6 +208,11 @@ TEST(Docs, TheExamplesOfCalcrunsPageRunOnTheCalculator)
     const std::vector<Command> commands = manual_commands(lines_of(SOURCE_DIR "/calcrun/calcrun.1"), blocks);
     EXPECT_GE(commands.size(), 2u) << "calcrun(1) has no examples";
     expect_transcripts_hold("calcrun/calcrun.1", commands);
+    std::vector<Command> readme = readme_commands(lines_of(SOURCE_DIR "/README.md"));
+    readme.erase(std::remove_if(readme.begin(), readme.end(), [](const Command& c) { return !runs_calcrun(c); }),
+                 readme.end());
+    EXPECT_GE(readme.size(), 1u) << "the README runs no calcrun";
+    expect_transcripts_hold("README.md", readme);
 }
 
 // A manual page's diagnostics: the first bold line after each .TP or .TQ of its DIAGNOSTICS, as

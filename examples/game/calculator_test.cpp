@@ -99,6 +99,33 @@ TEST_P(GameOnCalculator, ShowsEachPlaneOfTheLevelWithTheShip)
     }
 }
 
+// kit.mk's NAME.shot.png and NAME.shot.gif: the sample for the Voyage 200 run headless by make,
+// its shot the level's first screen with the ship (the plane it shows, in two shades) and the
+// animation's last frame the same; `make run` without a program says what to set.
+TEST(KitMkOnCalculator, TheSamplesShotAndAnimationAreMadeByMake)
+{
+    NEEDS_CALCULATOR();
+    TempDir dir;
+    const std::vector<std::string> run = {"KIT_RUN_MODEL=v200", "KIT_RUN_KEYS=wait:300",
+                                          "CALCRUN=" + std::string(CALCRUN_PATH)};
+    std::vector<std::string> goals = run;
+    goals.insert(goals.end(), {"game.shot.png", "game.shot.gif"});
+    const RunResult made = build_sample(dir, goals);
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    const Bytes plane = first_screen_with_ship(dir, 101, 50).first;
+    Bytes expected(240 * 128);
+    for (std::size_t k = 0; k < expected.size(); k++)
+        expected[k] = (plane[k / 8] >> (7 - k % 8)) & 1 ? 0 : 255;
+    EXPECT_EQ(levels_of(dir / "game.shot.png"), expected);
+    const RunResult last =
+        run_native(IMAGEMAGICK, {dir / "game.shot.gif", "-coalesce", "-delete", "0--2", "-depth", "8", "gray:-"});
+    EXPECT_EQ(Bytes(last.out.begin(), last.out.end()), expected) << "the animation's last frame";
+    const RunResult refused = run_native(
+        GNU_MAKE, {"-C", dir.path.string(), std::string("KIT_MK=") + KIT_MK, std::string("KIT_BIN=") + KIT_BIN, "run"});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("set KIT_RUN to the program's name"), std::string::npos) << refused.err;
+}
+
 // A string that varpak made, sent with a program in one group file (calcrun groups them), found by
 // the program through the system's own calls (SymFindPtr, number 0x283, and
 // HeapDeref, 0x96) and put on the screen byte for byte: its size word, its data, 00 00 and 2D.
