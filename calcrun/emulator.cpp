@@ -150,6 +150,57 @@ std::string convert_to_first_hardware(Emulator& e, const std::string& upgrade, D
 
 }  // namespace
 
+namespace {
+
+// The last line of a log that holds something, or empty.
+std::string last_line_of(const std::string& path)
+{
+    Bytes text;
+    read_file_up_to(path.c_str(), 1u << 20, text);
+    std::string line, last;
+    for (const unsigned char c : text) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        if (line.find_first_not_of(" \t\r") != std::string::npos)
+            last = line;
+        line.clear();
+    }
+    return line.find_first_not_of(" \t\r") != std::string::npos ? line : last;
+}
+
+// TiEmu started with args, and its window found: the pointer put over it (or, on the user's
+// display, the window given the keyboard).
+std::string open_window(Emulator& e, const std::vector<std::string>& args, Deadline deadline)
+{
+    const std::string log = e.home + "/tiemu.log";
+    e.tiemu = start_program(args, x_environment(e), e.home, log);
+    if (e.tiemu < 0)
+        return "TiEmu could not be started";
+    while (!past(deadline)) {
+        const std::vector<std::string> windows = windows_named(e, "^TiEmu \\(");
+        unsigned box[4];
+        if (!windows.empty() && geometry_of(e, windows[0], box)) {
+            e.pointer_x = box[0] + box[2] / 2;
+            e.pointer_y = box[1] + box[3] * 3 / 4;
+            if (e.on_own_display)
+                xdotool(e, {"mousemove", std::to_string(e.pointer_x), std::to_string(e.pointer_y)});
+            else if (xdotool(e, {"windowactivate", "--sync", windows[0]}) != 0)
+                xdotool(e, {"windowfocus", "--sync", windows[0]});  // a display with no window manager
+            return "";
+        }
+        if (!still_running(e.tiemu)) {
+            const std::string said = last_line_of(log);
+            return "TiEmu ended before it opened its window" + (said.empty() ? "" : " (its last words: " + said + ")");
+        }
+        pause_for(50);
+    }
+    return "TiEmu opened no window";
+}
+
+}  // namespace
+
 std::string missing_for(const ModelInfo& model, bool own_display)
 {
     const std::pair<const char*, const char*> tools[] = {{"tiemu", "tiemu"}, {"xdotool", "xdotool"}, {"Xvfb", "xvfb"}};
@@ -197,26 +248,13 @@ std::string start_emulator(Emulator& e, Deadline deadline)
     std::vector<std::string> args = {"tiemu"};
     if (e.hardware != 1)
         args.push_back("-tib=" + upgrade);
-    e.tiemu = start_program(args, x_environment(e), e.home, e.home + "/tiemu.log");
-    if (e.tiemu < 0)
-        return "TiEmu could not be started";
-    while (!past(deadline)) {
-        const std::vector<std::string> windows = windows_named(e, "^TiEmu \\(");
-        unsigned box[4];
-        if (!windows.empty() && geometry_of(e, windows[0], box)) {
-            e.pointer_x = box[0] + box[2] / 2;
-            e.pointer_y = box[1] + box[3] * 3 / 4;
-            if (e.on_own_display)
-                xdotool(e, {"mousemove", std::to_string(e.pointer_x), std::to_string(e.pointer_y)});
-            else if (xdotool(e, {"windowactivate", "--sync", windows[0]}) != 0)
-                xdotool(e, {"windowfocus", "--sync", windows[0]});  // a display with no window manager
-            return "";
-        }
-        if (!still_running(e.tiemu))
-            return "TiEmu ended before it opened its window";
-        pause_for(50);
-    }
-    return "TiEmu opened no window";
+    // A TiEmu that ends as it starts (twice in 240 runs with every core busy) is
+    // started again, once.
+    std::string refusal;
+    for (int attempt = 0; attempt < 2; attempt++)
+        if ((refusal = open_window(e, args, deadline)).rfind("TiEmu ended", 0) != 0)
+            break;
+    return refusal;
 }
 
 std::string capture(Emulator& e, Deadline deadline)

@@ -28,7 +28,7 @@ const KeyRow keys[] = {
     {"down", "KP_Enter", nullptr},     // old Down, 104
     {"enter", "Return", nullptr},
     {"esc", "Escape", nullptr},
-    {"2nd", "Next", nullptr},  // old Menu, 117
+    {"2nd", "Alt_L", nullptr},  // TiEmu takes Alt for 2nd
     {"shift", "Shift_L", nullptr},
     {"diamond", "Control_L", nullptr},
     {"alpha", "Caps_Lock", "89"},
