@@ -29,7 +29,8 @@ endif()
 
 # The emulated 68000 that runs routines of the tests and the bench.
 if(UNICORN_FOUND)
-  add_library(kit_m68k STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/testsupport/m68k.cpp)
+  add_library(kit_m68k STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/testsupport/m68k.cpp
+    ${PROJECT_SOURCE_DIR}/testsupport/m68k_cycles.cpp)
   target_include_directories(kit_m68k PUBLIC ${PROJECT_SOURCE_DIR}/testsupport)
   target_link_libraries(kit_m68k PUBLIC PkgConfig::UNICORN streams)
 endif()

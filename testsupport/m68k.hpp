@@ -1,7 +1,8 @@
 // A 68000 for the tests: unicorn's emulated 68000 runs a routine of a flat binary in a memory of
 // its own, called as a C compiler for the family calls (registers, and arguments on the stack with
 // the first nearest the return address), and stops the test's run at any word or long access,
-// or instruction, at an odd address, which a real 68000 takes as an address error.
+// or instruction, at an odd address, which a real 68000 takes as an address error; it counts the
+// instructions and the clock cycles a real 68000 takes for them.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@ struct M68kRun {
     Bytes memory;
     std::uint32_t d[8] = {}, a[8] = {};
     std::uint64_t instructions = 0;
+    std::uint64_t cycles = 0;                 // by the 68000's instruction timings (m68k_cycles.hpp)
     std::vector<std::uint32_t> odd_accesses;  // the addresses of word and long accesses at odd ones
 };
 
