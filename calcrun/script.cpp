@@ -100,7 +100,7 @@ std::string keysym_of(const std::string& name, Model model)
     if (name.size() >= 2 && name[0] == 'f') {
         const long k = number_of(name.substr(1));
         if (k >= 1 && k <= static_cast<long>(function_keys(model)))
-            return "F" + std::to_string(k);
+            return std::string(1, 'F').append(std::to_string(k));
     }
     for (const KeyRow& row : keys)
         if (name == row.name && has(row, model))

@@ -448,11 +448,13 @@ TEST(Tessor, AFailedTileWriteClosesTheEmptyMap)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Error : can't write " + dir / "tiles.bin"), std::string::npos) << r.out;
     const std::string trace = read_file_text(dir / "trace");
-    const std::size_t opened = trace.find("\"" + dir / "map.bin" + "\"");
+    const std::size_t opened = trace.find(std::string(1, '"').append(dir / "map.bin").append(1, '"'));
     ASSERT_NE(opened, std::string::npos) << trace;
     const std::size_t equals = trace.find("= ", opened);
     const std::string fd = trace.substr(equals + 2, trace.find('\n', equals) - equals - 2);
-    EXPECT_NE(trace.find("close(" + fd + ")", equals), std::string::npos) << "the map was left open:\n" << trace;
+    EXPECT_NE(trace.find(std::string("close(").append(fd).append(1, ')'), equals), std::string::npos)
+        << "the map was left open:\n"
+        << trace;
     EXPECT_EQ(std::filesystem::file_size(dir / "map.bin"), 0u);
 }
 
