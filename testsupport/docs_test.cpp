@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+// g++ 12 with the sanitizers takes std::regex's moved states for uninitialized (a false alarm of
+// its own headers, inlined here).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
