@@ -49,6 +49,10 @@ KIT_UNZX0_DIR ?= $(patsubst %/,%,$(dir $(firstword $(wildcard $(kit_dir)unzx0.s 
 KIT_PROGRAM_DIR ?= $(patsubst %/,%,$(dir $(firstword $(wildcard $(kit_dir)kit-program.ld \
     $(kit_dir)../progpak/kit-program.ld))))
 
+# The folder of libkit.a and kit.h, the kit's 68000 runtime (grey, drawing, keys, unzx0): beside
+# kit.mk where it is installed; in the kit's source tree, the runtime/ folder of a build (set it).
+KIT_RUNTIME_DIR ?= $(patsubst %/,%,$(dir $(firstword $(wildcard $(kit_dir)libkit.a))))
+
 # graypng's plane order (light or dark) and a level's map entries: 1 or 2 bytes, from a base.
 KIT_PLANE1 ?= light
 KIT_MAP_ENTRY ?= 1
@@ -258,14 +262,15 @@ kit_pic = $(GRAYPNG) $(kit_options) $(call kit_quote,$<) $(call kit_quote,$@)
 %.o: %.c
 %.o: %.s
 %.o: %.S
-kit_c_options = $(KIT_CC) $(KIT_CFLAGS) -I$(KIT_UNZX0_DIR)
+kit_c_options = $(KIT_CC) $(KIT_CFLAGS) -I$(KIT_UNZX0_DIR) -I$(KIT_RUNTIME_DIR)
 kit_as_options = $(KIT_AS) $(KIT_ASFLAGS)
 kit_assemble = $(KIT_AS) $(KIT_ASFLAGS) --MD $(call kit_quote,$@.d) -o $(call kit_quote,$@) $(call kit_quote,$<)
 %.dc.o: $$(call kit_word,$$*.dc.s) $$(call kit_stamp,$$@.s,$$(kit_as_options))
 	$(kit_assemble)
 	$(call kit_made,$@,$@.d)
 %.o: $$(call kit_word,$$*.c) $$(call kit_stamp,$$@.c,$$(kit_c_options))
-	$(KIT_CC) $(KIT_CFLAGS) -I$(call kit_quote,$(KIT_UNZX0_DIR)) -MMD -MP -MF $(call kit_quote,$@.d) -c \
+	$(KIT_CC) $(KIT_CFLAGS) -I$(call kit_quote,$(KIT_UNZX0_DIR)) $(if $(KIT_RUNTIME_DIR),-I$(call \
+	    kit_quote,$(KIT_RUNTIME_DIR))) -MMD -MP -MF $(call kit_quote,$@.d) -c \
 	    -o $(call kit_quote,$@) $(call kit_quote,$<)
 	$(call kit_made,$@,$@.d)
 %.o: $$(call kit_word,$$*.s) $$(call kit_stamp,$$@.s,$$(kit_as_options))
@@ -276,6 +281,17 @@ kit-start.o: $$(call kit_word,$(KIT_PROGRAM_DIR)/kit-start.s) $$(call kit_stamp,
 	$(call kit_made,$@)
 unzx0.o: $$(call kit_word,$(KIT_UNZX0_DIR)/unzx0.s) $$(call kit_stamp,$$@.s,$$(kit_as_options))
 	$(KIT_AS) $(KIT_ASFLAGS) -o $@ $(call kit_quote,$<)
+	$(call kit_made,$@)
+
+# A program's link: NAME.elf of the objects its own rule names (game.elf: kit-start.o game.o), with
+# the runtime's library after them for what they call of it (and made again when it changes).
+kit_runtime = $(or $(wildcard $(KIT_RUNTIME_DIR)/libkit.a),$(error kit.mk: the kit's 68000 runtime \
+    (libkit.a) is not $(if $(KIT_RUNTIME_DIR),in KIT_RUNTIME_DIR ($(KIT_RUNTIME_DIR)),beside kit.mk): set \
+    KIT_RUNTIME_DIR to its folder or install the kit$(if $(kit_source_tree),; `make demo` at the top of the \
+    kit's source tree builds it in build/demo/runtime)))
+%.elf: $$(call kit_word,$$(kit_runtime))
+	$(KIT_LINK) -o $(call kit_quote,$@) $(foreach f,$(filter-out $(kit_runtime),$^),$(call kit_quote,$(f))) \
+	    $(call kit_quote,$(kit_runtime))
 	$(call kit_made,$@)
 
 # Previews beside the outputs: FILE.spr.png, FILE.til.png, a map drawn with its tile set, and a

@@ -2,6 +2,7 @@
 // programs run by hand, every data symbol in the assembled object, nothing rebuilt that has not
 // changed, a parallel build alike, and a failed step that leaves nothing a later run takes as done.
 #include "kit_test.hpp"
+#include "readme.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,17 @@ namespace fs = std::filesystem;
 // the sample's own folder left there.
 void copy_game(const TempDir& dir)
 {
-    for (const char* source : {"Makefile", "game.s", "draw.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png",
-                               "heart.sprites.png", "title.pic.png", "room.screen.png", "world.level.tmx", "world.tsx",
-                               "world-tiles.png", "speeds.dat", "calc.c"})
+    for (const char* source : {"Makefile", "game.s", "calc.c", "ship.sprite.png", "coin.sprite.png", "ship.sprites.png",
+                               "coin.sprites.png", "digits.sprites.png", "heart.sprites.png", "title.pic.png",
+                               "room.screen.png", "world.level.tmx", "world.tsx", "world-tiles.png", "speeds.dat"})
         fs::copy_file(fs::path(GAME_DIR) / source, dir.path / source);
 }
 
 RunResult make(const TempDir& dir, std::vector<std::string> args = {})
 {
-    args.insert(args.begin(), {"-C", dir.path.string(), std::string("KIT_MK=") + KIT_MK,
-                               std::string("KIT_BIN=") + KIT_BIN, "--no-print-directory"});
+    args.insert(args.begin(),
+                {"-C", dir.path.string(), std::string("KIT_MK=") + KIT_MK, std::string("KIT_BIN=") + KIT_BIN,
+                 std::string("KIT_RUNTIME_DIR=") + KIT_RUNTIME_DIR, "--no-print-directory"});
     return run_native(GNU_MAKE, args);
 }
 
@@ -54,10 +56,19 @@ std::map<std::string, Bytes> files_of(const TempDir& dir)
     return files;
 }
 
-const std::vector<std::string> data_files = {
-    "ship.spr",        "coin.spr",        "ship.sprites.bin",    "heart.sprites.bin",
-    "room.screen.til", "room.screen.map", "world.level.til.zx0", "world.level.map.zx0",
-    "speeds.dat"};
+const std::vector<std::string> data_files = {"ship.spr",
+                                             "coin.spr",
+                                             "ship.sprites.bin",
+                                             "coin.sprites.bin",
+                                             "digits.sprites.bin",
+                                             "heart.sprites.bin",
+                                             "room.screen.til",
+                                             "room.screen.map",
+                                             "world.level.til.zx0",
+                                             "world.level.map.zx0",
+                                             "world.level.objects",
+                                             "world.level.solid.cells",
+                                             "speeds.dat"};
 
 TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
 {
@@ -89,6 +100,8 @@ TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
          {"level", "--map-entry=2", "--deps=world.level.solid.cells.d", "--property=solid:world.level.solid.cells",
           "world.level.tmx", "cells.til", "cells.map"}},
         {"graypng", {"sprites", "--plane1=light", "--frame=32x24", "--mask", "ship.sprites.png", "ship.sprites.bin"}},
+        {"graypng", {"sprites", "--plane1=light", "--mask", "coin.sprites.png", "coin.sprites.bin"}},
+        {"graypng", {"sprites", "--plane1=light", "--frame=8x8", "digits.sprites.png", "digits.sprites.bin"}},
         {"graypng", {"sprites", "--planes=1", "--mask", "heart.sprites.png", "heart.sprites.bin"}},
         {"graypng", {"pic", "--dither=diffusion", "title.pic.png", "title.pic.89i"}},
         {"graypng", {"pic", "--dither=diffusion", "title.pic.png", "title.pic.9xi"}},
@@ -121,25 +134,26 @@ TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
     const auto compile = [&](const std::string& name, std::vector<std::string> defines) {
         std::vector<std::string> args = cflags;
         args.insert(args.end(), defines.begin(), defines.end());
-        for (const std::string& word : {"-I" + unzx0_dir, std::string("-MMD"), std::string("-MP"), std::string("-MF"),
-                                        name + ".o.d", std::string("-c"), std::string("-o"), name + ".o", name + ".c"})
+        for (const std::string& word :
+             {"-I" + unzx0_dir, std::string("-I" KIT_RUNTIME_DIR), std::string("-MMD"), std::string("-MP"),
+              std::string("-MF"), name + ".o.d", std::string("-c"), std::string("-o"), name + ".o", name + ".c"})
             args.push_back(word);
         return run_native("m68k-linux-gnu-gcc", args, there).status;
     };
-    ASSERT_EQ(compile("draw", {}), 0);
     ASSERT_EQ(
         run_native("m68k-linux-gnu-as", {"--fatal-warnings", "-m68000", "-o", "unzx0.o", unzx0_dir + "/unzx0.s"}, there)
             .status,
         0);
-    // The calculator program: the kit's start, the sample's own C, all linked by the kit's script.
+    // The calculator program: the kit's start, the sample's own C, all linked by the kit's script
+    // with the kit's runtime.
     ASSERT_EQ(run_native("m68k-linux-gnu-as",
                          {"--fatal-warnings", "-m68000", "-o", "kit-start.o", program_dir + "/kit-start.s"}, there)
                   .status,
               0);
-    ASSERT_EQ(compile("calc", {"-DSCREEN_PLANE=1", "-DFIRST_COLUMN=0"}), 0);
+    ASSERT_EQ(compile("calc", {}), 0);
     ASSERT_EQ(run_native("m68k-linux-gnu-ld",
                          {"-q", "-z", "noexecstack", "-T", PROGPAK_DIR "/kit-program.ld", "-o", "game.elf",
-                          "kit-start.o", "calc.o", "draw.o", "unzx0.o", "game.o"},
+                          "kit-start.o", "calc.o", "unzx0.o", "game.o", KIT_RUNTIME_DIR "/libkit.a"},
                          there)
                   .status,
               0);
@@ -148,6 +162,8 @@ TEST(KitMk, BuildsTheSampleAsTheProgramsRunByHand)
     // The options each sheet was cut with, for its preview.
     write_file(by_hand / "ship.sprites.bin.options", "--plane1=light --planes=2 --frame=32x24 --mask\n");
     write_file(by_hand / "heart.sprites.bin.options", "--plane1=light --planes=1 --mask --frame=16x16\n");
+    write_file(by_hand / "coin.sprites.bin.options", "--plane1=light --planes=2 --mask --frame=16x16\n");
+    write_file(by_hand / "digits.sprites.bin.options", "--plane1=light --planes=2 --frame=8x8\n");
     for (const char* scratch : {"objects.til", "objects.map", "cells.til", "cells.map"})
         fs::remove(by_hand.path / scratch);
     // kit.mk names the scratch tiles after the target, and so do the rules that make reads back.
@@ -533,30 +549,15 @@ TEST(KitMk, ATiledLevelFollowsItsTilesets)
 
 // The README's new project, its five-line Makefile and its main.c as the README gives them, built
 // from scratch: a drawing, a Tiled map and C to a program for each calculator, no host compiler
-// or assembler run; then kit-clean leaves the sources and the one file the project's own rule made.
+// or assembler run, linked with the runtime by kit.mk's own rule; then kit-clean leaves the sources.
 TEST(KitMk, TheReadmesNewProjectBuildsFromScratch)
 {
-    const std::string readme = read_file_text(std::string(GAME_DIR) + "/../../README.md");
-    // An indented block of the README from its first line to the next blank line.
-    const auto block = [&](const std::string& first) {
-        const std::size_t at = readme.find("\n    " + first + "\n");
-        EXPECT_NE(at, std::string::npos) << first;
-        std::string text;
-        std::istringstream lines(readme.substr(at + 1, readme.find("\n\n", at + 1) - at));
-        for (std::string line; std::getline(lines, line) && !line.empty();)
-            text += line.substr(4) + "\n";
-        return text;
-    };
-    std::string makefile = block("include /usr/share/ti92-kit/kit.mk");
-    const std::string main_c = block("/* hero: the level's first row of tiles, plane 1, on the screen until a key is "
-                                     "pressed. */") +
-                               block("void main(void)");
+    const auto [makefile, main_c] = readme_project(read_file_text(std::string(GAME_DIR) + "/../../README.md"), KIT_MK);
     ASSERT_EQ(std::count(makefile.begin(), makefile.end(), '\n'), 5) << makefile;
-    makefile.replace(0, makefile.find('\n'), "include " + std::string(KIT_MK));
     TempDir dir;
     write_file(dir / "Makefile", makefile);
     write_file(dir / "main.c", main_c);
-    fs::copy_file(fs::path(GAME_DIR) / "ship.sprite.png", dir.path / "hero.sprite.png");
+    fs::copy_file(fs::path(GAME_DIR) / "ship.sprites.png", dir.path / "hero.sprites.png");
     for (const char* source : {"world.level.tmx", "world.tsx", "world-tiles.png"})
         fs::copy_file(fs::path(GAME_DIR) / source, dir.path / source);
     const auto sources = files_of(dir);
@@ -573,9 +574,7 @@ TEST(KitMk, TheReadmesNewProjectBuildsFromScratch)
         EXPECT_NE(std::search(file.begin(), file.end(), tiles.begin(), tiles.end()), file.end()) << program;
     }
     ASSERT_EQ(make(dir, {"kit-clean"}).status, 0);
-    auto left = sources;
-    left["hero.elf"] = read_file(dir / "hero.elf");
-    EXPECT_EQ(files_of(dir), left);
+    EXPECT_EQ(files_of(dir), sources);
     EXPECT_FALSE(fs::exists(dir.path / ".kit"));
 }
 
@@ -591,14 +590,14 @@ TEST(KitMk, ATargetIsMadeAgainWhenItsOptionsChange)
         std::vector<std::string> remade, kept;
     } cases[] = {
         {{"KIT_CFLAGS=-mcpu=68000 -O1 -ffreestanding"},
-         {"draw.o", "calc.o", "game.elf", "game.89z"},
+         {"calc.o", "game.elf", "game.89z"},
          {"game.o", "ship.spr", "unzx0.o"}},
-        {{"KIT_ASFLAGS=-m68000"}, {"game.o", "unzx0.o", "kit-start.o", "game.89z"}, {"draw.o", "ship.spr"}},
+        {{"KIT_ASFLAGS=-m68000"}, {"game.o", "unzx0.o", "kit-start.o", "game.89z"}, {"calc.o", "ship.spr"}},
         {{"KIT_DITHER=ordered"},
          {"ship.sprite.bin", "room.screen.bin", "title.pic.89i"},
-         {"draw.o", "speeds.dat.dc.s"}},
-        {{"KIT_PLANE1=dark"}, {"ship.sprite.bin", "ship.sprites.bin", "world.level.til"}, {"title.pic.89i", "draw.o"}},
-        {{"KIT_RECORD=1"}, {"speeds.dat.dc.s", "coin.spr.dc.s"}, {"ship.spr", "draw.o"}},
+         {"calc.o", "speeds.dat.dc.s"}},
+        {{"KIT_PLANE1=dark"}, {"ship.sprite.bin", "ship.sprites.bin", "world.level.til"}, {"title.pic.89i", "calc.o"}},
+        {{"KIT_RECORD=1"}, {"speeds.dat.dc.s", "coin.spr.dc.s"}, {"ship.spr", "calc.o"}},
         {{"KIT_OBJECT_FIELDS=value"}, {}, {"world.level.objects"}},  // the sample's own, for that target
     };
     for (const auto& c : cases) {

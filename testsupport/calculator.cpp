@@ -37,7 +37,7 @@ CalculatorRun run_on_calculator(Calculator model, const std::string& program, co
     TempDir dir;
     const char* names[] = {"89", "92p", "v200"};
     std::vector<std::string> args = {std::string("--model=") + names[static_cast<int>(model)],
-                                     "--planes=" + dir / "planes.png", "--timeout=600"};
+                                     "--planes=" + dir / "planes.png", "--shot=" + dir / "shot.png", "--timeout=600"};
     if (!keys.empty())
         args.push_back("--keys=" + keys);
     args.insert(args.end(), options.begin(), options.end());
@@ -50,16 +50,23 @@ CalculatorRun run_on_calculator(Calculator model, const std::string& program, co
     }
     const std::string png = dir / "planes.png";
     const RunResult size = run_native(found("convert-im6.q16"), {png, "-format", "%w %h", "info:"});
-    if (std::sscanf(size.out.c_str(), "%u %u", &result.width, &result.height) != 2) {
-        result.failure = "the planes' picture cannot be read: " + size.err;
+    const RunResult shot = run_native(found("convert-im6.q16"), {dir / "shot.png", "-depth", "8", "gray:-"});
+    if (std::sscanf(size.out.c_str(), "%u %u", &result.width, &result.height) != 2 || shot.status != 0) {
+        result.failure = "the planes' picture or the shot cannot be read: " + size.err + shot.err;
         return result;
     }
     result.png = read_file(png);
     const RunResult gray = run_native(found("convert-im6.q16"), {png, "-depth", "8", "gray:-"});
     for (const char level : gray.out)
         result.pixels.push_back(static_cast<unsigned char>(level) < 128 ? 1 : 0);
-    if (result.pixels.size() != static_cast<std::size_t>(result.width) * result.height)
-        result.failure = "the planes' picture has " + std::to_string(result.pixels.size()) + " pixels, not " +
-                         std::to_string(result.width) + " x " + std::to_string(result.height);
+    result.shot.assign(shot.out.begin(), shot.out.end());
+    // The planes' picture is one plane high, or two; the shot one.
+    const std::size_t size_shown = result.shot.size();
+    if (size_shown == 0 || result.pixels.size() % size_shown != 0 || result.pixels.size() / size_shown > 2) {
+        result.failure = "the planes' picture has " + std::to_string(result.pixels.size()) + " pixels, the shot " +
+                         std::to_string(size_shown);
+        return result;
+    }
+    result.height = static_cast<unsigned>(size_shown / result.width);
     return result;
 }

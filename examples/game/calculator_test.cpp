@@ -1,16 +1,20 @@
-// The sample game on whole calculators, through calcrun: TiEmu running PedroM on a TI-92 Plus, a
-// TI-89 and a Voyage 200 is sent game.9xz, .89z or .v2z, runs it from the system's prompt, and
-// the plane its screen shows must be the level's first screen (or another column of it) with the
-// ship over it, as the model of the pictures says. A program whose pointers only its relocation
-// table makes right shows what it points at, and shows something else with its table emptied.
+// The sample game on whole calculators, through calcrun: TiEmu running PedroM on a TI-89, a
+// TI-92 Plus and a Voyage 200 (and the first two on their first hardware) is sent the game, runs
+// it from the system's prompt, and shows in four shades what the model of the pictures says: its
+// first screen, each plane exact; after the arrows, the ship where the level's walls and edges
+// stop it with the coins it flew through counted; after ESC, the system's own screen and keys. A
+// program whose pointers only its relocation table makes right shows what it points at, and
+// shows something else with its table emptied.
 #include "calculator.hpp"
 #include "kit_test.hpp"
 #include "m68k.hpp"
+#include "readme.hpp"
 #include "sample_model.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -22,29 +26,230 @@ struct Model {
     const char* name;
     Calculator calculator;
     const char* extension;
-    unsigned width, height;  // the screen it shows of the 240 x 128 of its memory
+    int width, height;     // the screen it shows of the 240 x 128 of its memory
+    const char* hardware;  // calcrun's --hw
 };
 const Model models[] = {
-    {"TI92Plus", Calculator::ti92_plus, ".9xz", 240, 128},
-    {"TI89", Calculator::ti89, ".89z", 160, 100},
-    {"V200", Calculator::v200, ".v2z", 240, 128},
+    {"TI92Plus", Calculator::ti92_plus, ".9xz", 240, 128, "2"},
+    {"TI89", Calculator::ti89, ".89z", 160, 100, "2"},
+    {"V200", Calculator::v200, ".v2z", 240, 128, "2"},
+    {"TI92PlusHW1", Calculator::ti92_plus, ".9xz", 240, 128, "1"},
+    {"TI89HW1", Calculator::ti89, ".89z", 160, 100, "1"},
 };
 
-// The calculator's screen beside the model's plane, pixel for pixel over what the model shows.
-void expect_screen(const CalculatorRun& run, const Model& model, const Bytes& plane)
+// The screen the model shows for the state, the ship still (its first frame), against the run:
+// the shot shade for shade (as calcrun ranks the levels), and each plane bit for bit (the dark
+// one, shade 2 and 3, above the light one, shade 1 and 3).
+void expect_game_screen(const CalculatorRun& run, const Model& model, const GamePictures& pictures,
+                        const GameState& state)
 {
     ASSERT_EQ(run.failure, "");
-    ASSERT_EQ(run.width, model.width);
-    ASSERT_EQ(run.height, model.height);
-    std::size_t differ = 0, black = 0;
-    for (unsigned y = 0; y < model.height; y++)
-        for (unsigned x = 0; x < model.width; x++) {
-            const unsigned char bit = (plane[y * 30 + x / 8] >> (7 - x % 8)) & 1;
-            black += bit;
-            differ += run.pixels[y * model.width + x] != bit;
+    ASSERT_EQ(run.width, static_cast<unsigned>(model.width));
+    ASSERT_EQ(run.height, static_cast<unsigned>(model.height));
+    ASSERT_TRUE(run.grey()) << "the screen shows one plane: " << run.pixels.size() << " pixels of planes, "
+                            << run.shot.size() << " seen";
+    const Bytes shades = game_screen(pictures, state, 0, model.width, model.height);
+    std::size_t seen_wrong = 0, planes_wrong = 0, shade_count[4] = {};
+    for (std::size_t k = 0; k < shades.size(); k++) {
+        seen_wrong += run.shot[k] != 255 - 85 * shades[k];
+        planes_wrong += run.pixels[k] != (shades[k] >> 1) || run.pixels[shades.size() + k] != (shades[k] & 1);
+        shade_count[shades[k]]++;
+    }
+    EXPECT_EQ(seen_wrong, 0u) << "pixels seen in the wrong shade, of " << shades.size();
+    EXPECT_EQ(planes_wrong, 0u) << "pixels wrong in the planes, of " << shades.size();
+    for (const std::size_t count : shade_count)
+        EXPECT_GT(count, 100u) << "the model hardly has each of the four shades";
+}
+
+class GameOnCalculator : public testing::TestWithParam<Model> {};
+
+void PrintTo(const Model& model, std::ostream* out)
+{
+    *out << model.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, GameOnCalculator, testing::ValuesIn(models),
+                         [](const testing::TestParamInfo<Model>& m) { return std::string(m.param.name); });
+
+// The sample built once for every test of a process: its link files and its pictures' model.
+const TempDir& built_sample()
+{
+    static const TempDir dir;
+    static const bool made = [] {
+        const RunResult r = build_sample(dir, {"game.89z", "game.9xz", "game.v2z"});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        return r.status == 0;
+    }();
+    EXPECT_TRUE(made);
+    return dir;
+}
+
+// A run of the game on the model. TiEmu sometimes shows a grey program in one plane for the
+// whole of its capture, the planes changing in the calculator's memory as they should: in about
+// one run of three on the TI-89 of the second hardware, whatever the grey routine's form (both
+// that it knows), its timing or the load, and in about one of two on the TI-92 Plus of the first
+// after the keys held (never on the TI-92 Plus and the Voyage 200 of the second, in hundreds of
+// runs). A run that is to end in grey and shows one plane is made again, and says so.
+CalculatorRun run_game(const Model& model, const std::string& keys, bool ends_in_grey = true)
+{
+    for (int attempt = 1;; attempt++) {
+        const auto started = std::chrono::steady_clock::now();
+        const CalculatorRun run =
+            run_on_calculator(model.calculator, built_sample() / ("game" + std::string(model.extension)), {}, keys,
+                              {std::string("--hw=") + model.hardware});
+        std::printf("%s: the run took %.1f s\n", model.name,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        if (!ends_in_grey || !run.failure.empty() || run.grey() || attempt == 6)
+            return run;
+        std::printf("%s: TiEmu showed one plane of the grey: run %d of at most 6\n", model.name, attempt + 1);
+    }
+}
+
+// The first screen: the level's start, the ship, the coins in sight and a total of 0.
+TEST_P(GameOnCalculator, ShowsTheFirstScreenInFourShades)
+{
+    NEEDS_CALCULATOR();
+    const Model& model = GetParam();
+    const CalculatorRun run = run_game(model, "wait:300");
+    expect_game_screen(run, model, game_pictures(built_sample()), GameState{});
+}
+
+// Right until the pillar stops the ship (its collision cells, x 400), through the first three
+// coins; up to the level's top edge, then down to the ground (y 96): each hold long enough at
+// the ship's 180 pixels a second for the emulator to run at a third of its speed.
+TEST_P(GameOnCalculator, TheShipFliesTakesCoinsAndIsStoppedByTheLevel)
+{
+    NEEDS_CALCULATOR();
+    const Model& model = GetParam();
+    const CalculatorRun run = run_game(model, "hold:right:5500 hold:up:2500 hold:down:2500 wait:300");
+    expect_game_screen(run, model, game_pictures(built_sample()), GameState{400 - 32, 96 - 24, {0, 1, 2}});
+}
+
+// ESC ends the game: the system's one plane is back, without the game's picture, and the system
+// takes keys (the handler the game chained to ran throughout): a sum typed changes the screen.
+TEST_P(GameOnCalculator, EscGivesTheSystemBack)
+{
+    NEEDS_CALCULATOR();
+    const Model& model = GetParam();
+    TempDir dir;
+    const CalculatorRun run =
+        run_game(model, "wait:300 esc wait:500 shot:" + dir / "after.png" + " 1 + 2 enter wait:500", false);
+    ASSERT_EQ(run.failure, "");
+    EXPECT_FALSE(run.grey()) << "the screen is still in grey";
+    const Bytes after = levels_of(dir / "after.png");
+    ASSERT_EQ(after.size(), run.shot.size());
+    EXPECT_NE(after, run.shot) << "the keys typed after ESC changed nothing";
+    const Bytes game = game_screen(game_pictures(built_sample()), GameState{}, 0, model.width, model.height);
+    std::size_t drawn = 0, as_game = 0;  // of the game's pixels other than white, those still there
+    for (std::size_t k = 0; k < game.size(); k++)
+        if (game[k] != 0) {
+            drawn++;
+            as_game += after[k] == 255 - 85 * game[k];
         }
-    EXPECT_EQ(differ, 0u) << "of " << model.width * model.height << " pixels";
-    EXPECT_GT(black, 100u) << "the model shows next to nothing";
+    EXPECT_LT(as_game, drawn / 2) << "the game's picture is still on the screen";
+}
+
+// The README's pictures of the game are what it shows: its first screen on the TI-92 Plus, and
+// its animation, the ship flown right to the pillar, each recording's last frame the model's (a
+// new recording is left in the build's folder, game.gif, for the README).
+TEST(GameOnCalculatorPictures, TheReadmesPicturesAreWhatTheGameShows)
+{
+    NEEDS_CALCULATOR();
+    const Model& model = models[0];
+    const std::string recording = std::string(PICTURE_DIR) + "/game.gif";
+    const CalculatorRun run = run_on_calculator(model.calculator, built_sample() / "game.9xz", {},
+                                                "wait:500 hold:right:3000 wait:500", {"--record=" + recording});
+    ASSERT_EQ(run.failure, "");
+    const GamePictures pictures = game_pictures(built_sample());
+    Bytes first, flown;
+    for (const unsigned char shade : game_screen(pictures, GameState{}, 0, 240, 128))
+        first.push_back(static_cast<unsigned char>(255 - 85 * shade));
+    for (const unsigned char shade : game_screen(pictures, GameState{400 - 32, 40, {0, 1, 2}}, 0, 240, 128))
+        flown.push_back(static_cast<unsigned char>(255 - 85 * shade));
+    EXPECT_EQ(levels_of(DOCS_DIR "/calculator-screen.png"), first) << "the README's screen";
+    for (const std::string& gif : {recording, std::string(DOCS_DIR "/game.gif")}) {
+        SCOPED_TRACE(gif);
+        const RunResult frames = run_native(IMAGEMAGICK, {gif, "-format", "%n\n", "info:"});
+        EXPECT_GT(std::atoi(frames.out.c_str()), 10) << "frames: " << frames.out;
+        const RunResult last = run_native(IMAGEMAGICK, {gif, "-coalesce", "-delete", "0--2", "-depth", "8", "gray:-"});
+        EXPECT_EQ(Bytes(last.out.begin(), last.out.end()), flown) << "the animation's last frame";
+    }
+}
+
+// The README's new project on the TI-92 Plus, built by its own Makefile: after the right arrow,
+// its level in four shades scrolled to some pixel (found by trying each: the whole screen at
+// one) with the hero over it, each plane exact.
+TEST(GameOnCalculatorPictures, TheReadmesNewProjectScrollsInGrey)
+{
+    NEEDS_CALCULATOR();
+    TempDir dir;
+    const auto [makefile, main_c] = readme_project(read_file_text(DOCS_DIR "/../README.md"), KIT_MK);
+    write_file(dir / "Makefile", makefile);
+    write_file(dir / "main.c", main_c);
+    std::filesystem::copy_file(std::filesystem::path(GAME_DIR) / "ship.sprites.png", dir.path / "hero.sprites.png");
+    for (const char* source : {"world.level.tmx", "world.tsx", "world-tiles.png"})
+        std::filesystem::copy_file(std::filesystem::path(GAME_DIR) / source, dir.path / source);
+    const RunResult made = run_native(GNU_MAKE, {"-C", dir.path.string(), std::string("KIT_BIN=") + KIT_BIN,
+                                                 std::string("KIT_RUNTIME_DIR=") + KIT_RUNTIME_DIR, "hero.9xz"});
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    ASSERT_EQ(run_native(KIT_BIN "/graypng", {"screen", "--columns=60", dir / "world.level.til",
+                                              dir / "world.level.map", dir / "level.png"})
+                  .status,
+              0);
+    Bytes level;
+    for (const unsigned char l : levels_of(dir / "level.png"))
+        level.push_back(static_cast<unsigned char>((255 - l) / 85));
+    const Bytes hero = sprite_shades_of(dir / "hero.sprites.png");
+    ASSERT_EQ(level.size(), 960u * 128);
+    ASSERT_EQ(hero.size(), 128u * 24);
+    CalculatorRun run;
+    for (int attempt = 1; attempt <= 6 && (attempt == 1 || (run.failure.empty() && !run.grey())); attempt++)
+        run = run_on_calculator(Calculator::ti92_plus, dir / "hero.9xz", {}, "hold:right:1500 wait:300");
+    ASSERT_EQ(run.failure, "");
+    ASSERT_TRUE(run.grey());
+    int found = -1;
+    for (int x = 0; x <= 960 - 240 && found < 0; x += 2) {
+        bool same = true;
+        for (int y = 0; y < 128 && same; y++)
+            for (int px = 0; px < 240 && same; px++) {
+                unsigned char shade = level[static_cast<std::size_t>(y) * 960 + x + px];
+                if (px >= 100 && px < 132 && y >= 50 && y < 74 && hero[(y - 50) * 128 + px - 100] != see_through)
+                    shade = hero[(y - 50) * 128 + px - 100];
+                const std::size_t k = static_cast<std::size_t>(y) * 240 + px;
+                same = run.shot[k] == 255 - 85 * shade && run.pixels[k] == (shade >> 1) &&
+                       run.pixels[240 * 128 + k] == (shade & 1);
+            }
+        if (same)
+            found = x;
+    }
+    EXPECT_GT(found, 0) << "the screen is the level at no pixel past its start";
+}
+
+// kit.mk's NAME.shot.png and NAME.shot.gif: the sample for the Voyage 200 run headless by make,
+// its shot the level's first screen in four shades and the animation's last frame the same;
+// `make run` without a program says what to set.
+TEST(KitMkOnCalculator, TheSamplesShotAndAnimationAreMadeByMake)
+{
+    NEEDS_CALCULATOR();
+    TempDir dir;
+    const std::vector<std::string> run = {"KIT_RUN_MODEL=v200", "KIT_RUN_KEYS=wait:300",
+                                          "CALCRUN=" + std::string(CALCRUN_PATH)};
+    std::vector<std::string> goals = run;
+    goals.insert(goals.end(), {"game.shot.png", "game.shot.gif"});
+    const RunResult made = build_sample(dir, goals);
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    Bytes expected;
+    for (const unsigned char shade : game_screen(game_pictures(dir), GameState{}, 0, 240, 128))
+        expected.push_back(static_cast<unsigned char>(255 - 85 * shade));
+    EXPECT_EQ(levels_of(dir / "game.shot.png"), expected);
+    const RunResult last =
+        run_native(IMAGEMAGICK, {dir / "game.shot.gif", "-coalesce", "-delete", "0--2", "-depth", "8", "gray:-"});
+    EXPECT_EQ(Bytes(last.out.begin(), last.out.end()), expected) << "the animation's last frame";
+    const RunResult refused = run_native(GNU_MAKE, {"-C", dir.path.string(), std::string("KIT_MK=") + KIT_MK,
+                                                    std::string("KIT_BIN=") + KIT_BIN,
+                                                    std::string("KIT_RUNTIME_DIR=") + KIT_RUNTIME_DIR, "run"});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("set KIT_RUN to the program's name"), std::string::npos) << refused.err;
 }
 
 // Assembles dir/NAME.s and links it as progpak takes a program: dir/NAME.elf.
@@ -61,75 +266,16 @@ void link_program(const TempDir& dir, const std::string& name)
         0);
 }
 
-class GameOnCalculator : public testing::TestWithParam<Model> {};
+class ProgramOnCalculator : public testing::TestWithParam<Model> {};
 
-void PrintTo(const Model& model, std::ostream* out)
-{
-    *out << model.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Models, GameOnCalculator, testing::ValuesIn(models),
+// The three models, each on its second hardware.
+INSTANTIATE_TEST_SUITE_P(Models, ProgramOnCalculator, testing::ValuesIn(models, models + 3),
                          [](const testing::TestParamInfo<Model>& m) { return std::string(m.param.name); });
-
-// Plane 1, and plane 2 of the screen 20 columns on: the program built each way, sent and run.
-TEST_P(GameOnCalculator, ShowsEachPlaneOfTheLevelWithTheShip)
-{
-    NEEDS_CALCULATOR();
-    const Model& model = GetParam();
-    const struct {
-        unsigned plane, column;
-    } builds[] = {{1, 0}, {2, 20}};
-    for (const auto& b : builds) {
-        SCOPED_TRACE("plane " + std::to_string(b.plane) + ", column " + std::to_string(b.column));
-        TempDir dir;
-        const RunResult made =
-            build_sample(dir, {"SCREEN_PLANE=" + std::to_string(b.plane), "FIRST_COLUMN=" + std::to_string(b.column)});
-        ASSERT_EQ(made.status, 0) << made.out << made.err;
-        const auto started = std::chrono::steady_clock::now();
-        const CalculatorRun run = run_on_calculator(model.calculator, dir / ("game" + std::string(model.extension)));
-        std::printf("%s: the run took %.1f s\n", model.name,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-        const auto [plane1, plane2] = first_screen_with_ship(dir, 101, 50, b.column);
-        expect_screen(run, model, b.plane == 1 ? plane1 : plane2);
-        // The README's picture of the screen is the TI-92 Plus's, plane 1: as a run shows it today.
-        if (model.calculator == Calculator::ti92_plus && b.plane == 1) {
-            write_file(dir / "shown.png", run.png);
-            EXPECT_EQ(levels_of(dir / "shown.png"), levels_of(DOCS_DIR "/calculator-screen.png"));
-        }
-    }
-}
-
-// kit.mk's NAME.shot.png and NAME.shot.gif: the sample for the Voyage 200 run headless by make,
-// its shot the level's first screen with the ship (the plane it shows, in two shades) and the
-// animation's last frame the same; `make run` without a program says what to set.
-TEST(KitMkOnCalculator, TheSamplesShotAndAnimationAreMadeByMake)
-{
-    NEEDS_CALCULATOR();
-    TempDir dir;
-    const std::vector<std::string> run = {"KIT_RUN_MODEL=v200", "KIT_RUN_KEYS=wait:300",
-                                          "CALCRUN=" + std::string(CALCRUN_PATH)};
-    std::vector<std::string> goals = run;
-    goals.insert(goals.end(), {"game.shot.png", "game.shot.gif"});
-    const RunResult made = build_sample(dir, goals);
-    ASSERT_EQ(made.status, 0) << made.out << made.err;
-    const Bytes plane = first_screen_with_ship(dir, 101, 50).first;
-    Bytes expected(240 * 128);
-    for (std::size_t k = 0; k < expected.size(); k++)
-        expected[k] = (plane[k / 8] >> (7 - k % 8)) & 1 ? 0 : 255;
-    EXPECT_EQ(levels_of(dir / "game.shot.png"), expected);
-    const RunResult last =
-        run_native(IMAGEMAGICK, {dir / "game.shot.gif", "-coalesce", "-delete", "0--2", "-depth", "8", "gray:-"});
-    EXPECT_EQ(Bytes(last.out.begin(), last.out.end()), expected) << "the animation's last frame";
-    const RunResult refused = run_native(
-        GNU_MAKE, {"-C", dir.path.string(), std::string("KIT_MK=") + KIT_MK, std::string("KIT_BIN=") + KIT_BIN, "run"});
-    EXPECT_NE(refused.status, 0);
-    EXPECT_NE(refused.err.find("set KIT_RUN to the program's name"), std::string::npos) << refused.err;
-}
 
 // A string that varpak made, sent with a program in one group file (calcrun groups them), found by
 // the program through the system's own calls (SymFindPtr, number 0x283, and
 // HeapDeref, 0x96) and put on the screen byte for byte: its size word, its data, 00 00 and 2D.
-TEST_P(GameOnCalculator, ReadsBackAStringThatVarpakMade)
+TEST_P(ProgramOnCalculator, ReadsBackAStringThatVarpakMade)
 {
     NEEDS_CALCULATOR();
     const Model& model = GetParam();
