@@ -100,9 +100,10 @@ install:
 	DESTDIR=$(DESTDIR) cmake --install build/demo --prefix $(PREFIX)
 
 # The Debian binary package in build/package: the programs linked as Debian links them (its build
-# flags, shared libraries), their manual pages, kit.mk, the README and the copyright.
+# flags, shared libraries), their manual pages, kit.mk, the 68000 runtime, the README and the
+# copyright.
 deb:
-	@tools/need-packages $(BUILD_PACKAGES) dpkg-dev
+	@tools/need-packages $(BUILD_PACKAGES) dpkg-dev binutils-m68k-linux-gnu gcc-m68k-linux-gnu
 	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	    LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
 	    cmake -S . -B build/deb -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release -DKIT_STATIC=OFF >/dev/null
@@ -117,7 +118,7 @@ deb-check: deb
 
 # Speed and memory beside peers measured in the same run, on the Release (static) programs.
 bench:
-	@tools/need-packages xxd time imagemagick xz-utils gzip lz4 libunicorn-dev binutils-m68k-linux-gnu tiled
+	@tools/need-packages xxd time imagemagick xz-utils gzip lz4 libunicorn-dev binutils-m68k-linux-gnu gcc-m68k-linux-gnu tiled
 	$(call release,all bench_tools)
 	bench/kit-bench build/demo/bin
 

@@ -49,9 +49,11 @@ KIT_UNZX0_DIR ?= $(patsubst %/,%,$(dir $(firstword $(wildcard $(kit_dir)unzx0.s 
 KIT_PROGRAM_DIR ?= $(patsubst %/,%,$(dir $(firstword $(wildcard $(kit_dir)kit-program.ld \
     $(kit_dir)../progpak/kit-program.ld))))
 
-# The folder of libkit.a and kit.h, the kit's 68000 runtime (grey, drawing, keys, unzx0): beside
-# kit.mk where it is installed; in the kit's source tree, the runtime/ folder of a build (set it).
-KIT_RUNTIME_DIR ?= $(patsubst %/,%,$(dir $(firstword $(wildcard $(kit_dir)libkit.a))))
+# The folder of libkit.a and kit.h, the kit's 68000 runtime (grey, drawing, keys, unzx0): where it
+# is installed, lib/ti92-kit beside kit.mk's share/ti92-kit (as when it is set empty); in the kit's
+# source tree, the runtime/ folder of a build (set it).
+KIT_RUNTIME_DIR := $(or $(KIT_RUNTIME_DIR),$(patsubst %/,%,$(dir $(firstword $(wildcard $(kit_dir)libkit.a \
+    $(kit_dir)../../lib/ti92-kit/libkit.a)))))
 
 # graypng's plane order (light or dark) and a level's map entries: 1 or 2 bytes, from a base.
 KIT_PLANE1 ?= light
@@ -286,7 +288,7 @@ unzx0.o: $$(call kit_word,$(KIT_UNZX0_DIR)/unzx0.s) $$(call kit_stamp,$$@.s,$$(k
 # A program's link: NAME.elf of the objects its own rule names (game.elf: kit-start.o game.o), with
 # the runtime's library after them for what they call of it (and made again when it changes).
 kit_runtime = $(or $(wildcard $(KIT_RUNTIME_DIR)/libkit.a),$(error kit.mk: the kit's 68000 runtime \
-    (libkit.a) is not $(if $(KIT_RUNTIME_DIR),in KIT_RUNTIME_DIR ($(KIT_RUNTIME_DIR)),beside kit.mk): set \
+    (libkit.a) is not $(if $(KIT_RUNTIME_DIR),in KIT_RUNTIME_DIR ($(KIT_RUNTIME_DIR)),where kit.mk looks): set \
     KIT_RUNTIME_DIR to its folder or install the kit$(if $(kit_source_tree),; `make demo` at the top of the \
     kit's source tree builds it in build/demo/runtime)))
 %.elf: $$(call kit_word,$$(kit_runtime))
