@@ -1,6 +1,7 @@
 // The outputs of a run put in place together: a new file beside each target, written to the disk,
 // the old file kept under a second name, then the renames with signals held, all undone when
-// one of them fails.
+// one of them fails. One file past 400 lines: the steps and their undoing are one protocol, each
+// step's undo read beside the step.
 #include "outputs.hpp"
 
 #include <cerrno>
