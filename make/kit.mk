@@ -110,6 +110,17 @@ kit_made = @mkdir -p .kit && printf '%s\n' $(call kit_quote,$(1)) $(foreach n,2 
 %.zx0: %
 	$(SQUEEZE) $(call kit_quote,$<) $(call kit_quote,$@)
 	$(call kit_made,$@)
+# The gap a stream needs to be unpacked in place (squeeze --delta) as a constant named as
+# generate names the stream's label, with _delta: FILE.zx0.delta.h for C (#define), and
+# FILE.zx0.delta.s for the assembler (NAME = N, to .include).
+kit_delta = gap=$$($(SQUEEZE) --delta $(call kit_quote,$<)) && name=$$(printf '%s' $(call kit_quote,$(notdir \
+    $*.zx0)) | tr -c 'A-Za-z0-9_' '_')_delta && printf $(1) >$(call kit_quote,$@)
+%.zx0.delta.h: %
+	$(call kit_delta,'#define %s %s\n' "$$name" "$$gap")
+	$(call kit_made,$@)
+%.zx0.delta.s: %
+	$(call kit_delta,'%s = %s\n' "$$name" "$$gap")
+	$(call kit_made,$@)
 
 # Calculator programs: NAME.elf -> NAME.89z (TI-89), NAME.9xz (TI-92 Plus), NAME.v2z (Voyage 200).
 %.89z: %.elf

@@ -578,6 +578,22 @@ TEST(KitMk, TheReadmesNewProjectBuildsFromScratch)
     EXPECT_FALSE(fs::exists(dir.path / ".kit"));
 }
 
+// A stream's gap for unpacking in place, as squeeze --delta prints it, as a constant for C and
+// for the assembler, named after the stream's label; the C compiles and the assembler takes it.
+TEST(KitMk, AStreamsInPlaceGapIsAConstantForCAndTheAssembler)
+{
+    TempDir dir;
+    copy_game(dir);
+    ASSERT_EQ(make(dir, {"world.level.map.zx0.delta.h", "world.level.map.zx0.delta.s", "world.level.map"}).status, 0);
+    const RunResult delta = run_native(std::string(KIT_BIN) + "/squeeze", {"--delta", dir / "world.level.map"});
+    ASSERT_EQ(delta.status, 0);
+    EXPECT_EQ(read_file_text(dir / "world.level.map.zx0.delta.h"), "#define world_level_map_zx0_delta " + delta.out);
+    EXPECT_EQ(read_file_text(dir / "world.level.map.zx0.delta.s"), "world_level_map_zx0_delta = " + delta.out);
+    write_file(dir / "gap.s", " .include \"world.level.map.zx0.delta.s\"\n move.l #world_level_map_zx0_delta,%d0\n");
+    write_file(dir / "use.c", "#include \"world.level.map.zx0.delta.h\"\nint gap = world_level_map_zx0_delta;\n");
+    ASSERT_EQ(make(dir, {"gap.o", "use.o"}).status, 0);
+}
+
 // A target is made again when an option it was made with changes, on the command line or for it
 // alone, and only then: what takes the option, and what is made of it, nothing else.
 TEST(KitMk, ATargetIsMadeAgainWhenItsOptionsChange)

@@ -17,8 +17,11 @@ std::string squeeze()
     return program("squeeze", SQUEEZE_PATH);
 }
 
-const std::string usage = "Usage: squeeze [--] INPUT OUTPUT\n"
-                          "       squeeze --help | --version\n";
+// The usage lines of the help, as the failures print them.
+const std::string usage = [] {
+    const std::string help = read_file_text(GOLDEN_DIR "/help.txt");
+    return help.substr(0, help.find("\n\n") + 1);
+}();
 
 TEST(Squeeze, WritesAStreamThatUnpacksToItsInputAndSaysNothing)
 {
@@ -117,6 +120,21 @@ TEST(Squeeze, RealFilesPackAtTheOptimumOrWithinTwoBytes)
     EXPECT_EQ(reference_unzx0(stream, 40000).bytes, assembler_text());
     std::printf("a 40,000-byte text -> %zu\n", stream.size());
     EXPECT_LE(stream.size(), 19485u);
+}
+
+// --delta prints the gap alone, a number and a line break, and writes no file: the folder holds
+// its input alone after it. (The gap itself is held in the emulated 68000, by unpacking in place.)
+TEST(Squeeze, DeltaPrintsTheGapAloneAndWritesNothing)
+{
+    TempDir dir;
+    write_file(dir / "in", read_file(std::string(EXAMPLES_DIR) + "/room.bin"));
+    const RunResult r = run(squeeze(), {"--delta", dir / "in"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.find_first_not_of("0123456789"), r.out.size() - 1) << r.out;
+    EXPECT_EQ(r.out.back(), '\n');
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
 }
 
 void prepare_failures(const TempDir& dir)

@@ -124,4 +124,68 @@ TEST(Unzx0, UnpacksTheExamplesAsOneStream)
     EXPECT_EQ(u.output, data);
 }
 
+// Each stream unpacked in place: the stream at the end of a buffer longer than its input by the
+// gap `squeeze --delta` prints, the output from the buffer's start, over it. Whole at that gap;
+// one byte less (where the buffer still holds the stream), the output overtakes a byte of the
+// stream before it is read: the output is not the input, or its end is not where the stream ends.
+TEST(Unzx0, UnpacksInPlaceAtTheGapSqueezePrints)
+{
+    std::vector<std::pair<std::string, Bytes>> inputs;
+    for (const char* name : {"face.bin", "room.bin", "hello.txt", "level.png", "scroll.png"})
+        inputs.emplace_back(name, read_file(std::string(EXAMPLES_DIR) + "/" + name));
+    inputs.emplace_back("README.md", read_file(std::string(EXAMPLES_DIR) + "/../README.md"));
+    inputs.emplace_back("68000 code", routine());
+    inputs.emplace_back("70,000 zeros", Bytes(70000, 0));
+    inputs.emplace_back("5,000 random", random_bytes(5000, 3));
+    std::mt19937 generator(47);
+    Bytes ab(20000);
+    for (auto& byte : ab)
+        byte = static_cast<unsigned char>("ab"[generator() % 2]);
+    inputs.emplace_back("20,000 of a and b", ab);
+    Bytes words;
+    for (std::uint32_t k = 0; words.size() < 30000; k++)  // big-endian longs, mostly small
+        words.insert(words.end(), {0, 0, static_cast<unsigned char>(k % 7 == 0 ? k >> 3 : 0),
+                                   static_cast<unsigned char>(k * 37 >> 2)});
+    inputs.emplace_back("30,000 bytes of words", words);
+    std::size_t gaps_above_zero = 0;
+    for (const auto& [name, data] : inputs) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        write_file(dir / "in", data);
+        const RunResult delta = run_native(SQUEEZE_PATH, {"--delta", dir / "in"});
+        ASSERT_EQ(delta.status, 0) << delta.err;
+        const std::size_t gap = std::stoul(delta.out);
+        EXPECT_EQ(delta.out, std::to_string(gap) + "\n");
+        ASSERT_EQ(run_native(SQUEEZE_PATH, {dir / "in", dir / "in.zx0"}).status, 0);
+        const Bytes stream = read_file(dir / "in.zx0");
+        std::printf("%-24s %7zu bytes, packed %6zu, gap %zu\n", name.c_str(), data.size(), stream.size(), gap);
+        // The buffer holds the stream: a gap that the stream's length alone sets has no test one
+        // byte below it.
+        ASSERT_GE(data.size() + gap, stream.size());
+        for (const std::size_t g : {gap, gap - 1}) {
+            if (g > gap || data.size() + g < stream.size())
+                continue;
+            Bytes memory;
+            put_bytes(memory, code_address, routine());
+            put_bytes(memory, output_address + data.size() + g - stream.size(), stream);
+            M68kCall call;
+            call.entry = code_address;
+            call.a[0] = static_cast<std::uint32_t>(output_address + data.size() + g - stream.size());
+            call.a[1] = output_address;
+            const M68kRun run = run_m68k(memory, call);
+            const Bytes output(run.memory.begin() + output_address,
+                               run.memory.begin() + static_cast<std::ptrdiff_t>(output_address + data.size()));
+            // Whole: the input, and the stream's end where the output's is.
+            const bool whole = run.fault.empty() && output == data && run.a[1] == output_address + data.size();
+            if (g == gap) {
+                EXPECT_TRUE(whole) << "unpacked in place at the gap: " << run.fault;
+            } else {
+                gaps_above_zero++;
+                EXPECT_FALSE(whole) << "unpacked whole one byte short of the gap";
+            }
+        }
+    }
+    EXPECT_GT(gaps_above_zero, 5u) << "the corpus hardly needs a gap";
+}
+
 }  // namespace

@@ -522,3 +522,99 @@ Bytes pack_zx0(const unsigned char* data, std::size_t length)
     writer.number(256, 1);
     return out;
 }
+
+namespace {
+
+// The stream read as a decoder reads it, bits and bytes from one position: a control byte is
+// taken when a bit is wanted and the last one's eight are used up.
+struct BitReader {
+    const Bytes& in;
+    std::size_t at = 0;  // bytes taken so far
+    unsigned bits = 0, left = 0;
+    bool past_end = false;
+
+    unsigned byte()
+    {
+        if (at == in.size()) {
+            past_end = true;
+            return 0;
+        }
+        return in[at++];
+    }
+    unsigned bit()
+    {
+        if (left == 0) {
+            bits = byte();
+            left = 8;
+        }
+        return (bits >> --left) & 1;
+    }
+    // An interlaced Elias-gamma number, its digits inverted by invert; first, when not 2, is its
+    // first control bit, already read.
+    u32 number(unsigned invert = 0, unsigned first = 2)
+    {
+        u32 value = 1;
+        for (unsigned control = first == 2 ? bit() : first; control == 0 && !past_end; control = bit()) {
+            if (value > (u32{1} << 30))
+                past_end = true;  // no stream of 16 MiB counts this far
+            value = value << 1 | (bit() ^ invert);
+        }
+        return value;
+    }
+};
+
+}  // namespace
+
+UnpackedZx0 unpack_zx0(const Bytes& stream, std::size_t most)
+{
+    UnpackedZx0 u;
+    BitReader in{stream};
+    // The most by which the bytes written ran past the bytes taken (below 0 while the stream's
+    // head is ahead of the output).
+    std::ptrdiff_t ahead = std::numeric_limits<std::ptrdiff_t>::min() / 2;
+    const auto put = [&](unsigned char byte) {
+        u.bytes.push_back(byte);
+        ahead = std::max(ahead, static_cast<std::ptrdiff_t>(u.bytes.size()) - static_cast<std::ptrdiff_t>(in.at));
+    };
+    const auto copy = [&](u32 offset, u32 length) {
+        if (offset > u.bytes.size() || length > most - u.bytes.size())
+            return false;
+        for (u32 k = 0; k < length; k++)
+            put(u.bytes[u.bytes.size() - offset]);
+        return true;
+    };
+    u32 offset = 1;
+    enum { literals, last_offset, new_offset } next = literals;
+    for (;;) {
+        if (next == literals) {
+            const u32 length = in.number();
+            if (in.past_end || length > most - u.bytes.size())
+                return u;
+            for (u32 k = 0; k < length; k++)
+                put(static_cast<unsigned char>(in.byte()));
+            next = in.bit() ? new_offset : last_offset;
+        } else if (next == last_offset) {
+            if (!copy(offset, in.number()))
+                return u;
+            next = in.bit() ? new_offset : literals;
+        } else {
+            const u32 high = in.number(1);
+            if (high == 256)
+                break;
+            const unsigned low = in.byte();
+            offset = high * 128 - (low >> 1);
+            if (high > 256 || !copy(offset, in.number(0, low & 1) + 1))
+                return u;
+            next = in.bit() ? new_offset : literals;
+        }
+        if (in.past_end)
+            return u;
+    }
+    u.whole = !in.past_end && in.at == stream.size();
+    // Unpacked over itself from the end of a buffer of length + gap bytes, the buffer holds the
+    // stream (gap >= stream - length), and the stream's next byte lies past each byte written
+    // (gap >= written - taken + stream - length, at every write).
+    const auto over = static_cast<std::ptrdiff_t>(stream.size()) - static_cast<std::ptrdiff_t>(u.bytes.size());
+    u.in_place_gap = static_cast<std::size_t>(std::max({std::ptrdiff_t{0}, over, ahead + over}));
+    return u;
+}

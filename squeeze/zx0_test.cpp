@@ -33,9 +33,12 @@ Bytes pack(const Bytes& data)
 
 TEST(ZX0, StreamsWorkedOutByHand)
 {
+    // The gap to unpack in place: the most by which the bytes written run past the bytes read,
+    // plus the stream's length less the input's, and at least that (the buffer holds the stream).
     struct Case {
         const char* input;
         Bytes stream;
+        std::size_t gap;
     };
     // clang-format off
     const Case cases[] = {
@@ -44,14 +47,15 @@ TEST(ZX0, StreamsWorkedOutByHand)
             0x61,  // 'a'
             0x55,  // 0 1 0 1 0 1 0 1: four more pairs of the end (256, its digits inverted)
             0x60,  // 0 1: the last pair; 1: the end's last control bit
-        }},
+        }, 3},  // 'a' written with 2 bytes read; the stream 3 bytes longer than the input
+
         {"aaaa", {
             0x9D,  // 1: 1 literal; 0: a match with the last offset (1 at the start); 0 1 1: 3 long;
                    // 1: a new offset; 0 1: the end's first pair
             0x61,  // 'a'
             0x55,  // four pairs of the end
             0x56,  // three pairs; 1
-        }},
+        }, 2},  // the match's last 'a' written with 2 bytes read: 4 - 2, and 0 more in the stream
         {"abab", {
             0x3D,  // 0 0 1: 2 literals; 1: a new offset; 1: its high part 1; then, after the offset's
                    // byte, 1: a new offset again; 0 1: the end's first pair
@@ -59,17 +63,21 @@ TEST(ZX0, StreamsWorkedOutByHand)
             0xFD,  // (127 - 1) << 1: offset 2; 1: the length's first control bit: 1, so 1 + 1 bytes
             0x55,  // four pairs of the end
             0x56,  // three pairs; 1
-        }},
+        }, 2},  // 2 bytes more in the stream; the output never past what is read
     };
     // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(pack(bytes_of(c.input)), c.stream) << c.input;
         EXPECT_EQ(reference_unzx0(c.stream).bytes, bytes_of(c.input)) << c.input;
+        const UnpackedZx0 u = unpack_zx0(c.stream);
+        EXPECT_EQ(u.bytes, bytes_of(c.input)) << c.input;
+        EXPECT_TRUE(u.whole) << c.input;
+        EXPECT_EQ(u.in_place_gap, c.gap) << c.input;
     }
 }
 
 // The decoder names what is wrong with a stream: a decoder that took any of these would not be
-// checking the packer.
+// checking the packer; nor does the kit's own unpacker take them as whole.
 TEST(ZX0, TheTestsDecoderRefusesBrokenStreams)
 {
     const Bytes a = {0xD5, 0x61, 0x55, 0x60};
@@ -87,9 +95,12 @@ TEST(ZX0, TheTestsDecoderRefusesBrokenStreams)
         // After 1 literal, a new offset whose high part is 257: seven pairs 0 1, then 0 0 and 1.
         {"a high part past 256", {0xD5, 0x61, 0x55, 0x20}, "an offset past 32640"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(reference_unzx0(c.stream).error, c.error) << c.what;
+        EXPECT_FALSE(unpack_zx0(c.stream).whole) << c.what << ": the kit's own unpacker";
+    }
     EXPECT_EQ(reference_unzx0(a).error, "");
+    EXPECT_TRUE(unpack_zx0(a).whole);
 }
 
 // A plain search over every parse the format allows, for a few dozen bytes: the fewest bits from
