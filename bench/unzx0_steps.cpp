@@ -1,5 +1,6 @@
-// Runs unzx0 (its code as a flat binary) on a stream in the emulated 68000 of the tests and prints
-// the instructions it ran and the bytes it wrote; exit 1 when the output is not the expected file.
+// Runs an unzx0 (its code as a flat binary: the kit's, or a peer's) on a stream in the emulated
+// 68000 of the tests and prints the instructions it ran, its clock cycles by the 68000's timings
+// and the bytes it wrote; exit 1 when the output is not the expected file.
 //   unzx0_steps UNZX0.bin STREAM EXPECTED
 #include <cstdio>
 #include <fstream>
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     const M68kRun run = run_m68k(memory, call);
     const std::vector<unsigned char> output(
         run.memory.begin() + output_at, run.memory.begin() + output_at + static_cast<std::ptrdiff_t>(expected.size()));
-    std::printf("%llu %zu\n", static_cast<unsigned long long>(run.instructions), expected.size());
+    std::printf("%llu %llu %zu\n", static_cast<unsigned long long>(run.instructions),
+                static_cast<unsigned long long>(run.cycles), expected.size());
     return run.fault.empty() && output == expected && run.a[1] == output_at + expected.size() ? 0 : 1;
 }
