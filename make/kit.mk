@@ -106,14 +106,14 @@ kit_made = @mkdir -p .kit && printf '%s\n' $(call kit_quote,$(1)) $(foreach n,2 
 	$(call kit_made,$*.screen.til,$*.screen.map)
 
 # Any file packed as a ZX0 stream, for unzx0 to unpack on the calculator: FILE.zx0 (and so
-# FILE.zx0.dc.s, the stream as data).
+# FILE.zx0.dc.s, the stream as data); quiet, as make says what it runs.
 %.zx0: %
-	$(SQUEEZE) $(call kit_quote,$<) $(call kit_quote,$@)
+	$(SQUEEZE) --quiet $(call kit_quote,$<) $(call kit_quote,$@)
 	$(call kit_made,$@)
 # The gap a stream needs to be unpacked in place (squeeze --delta) as a constant named as
 # generate names the stream's label, with _delta: FILE.zx0.delta.h for C (#define), and
 # FILE.zx0.delta.s for the assembler (NAME = N, to .include).
-kit_delta = gap=$$($(SQUEEZE) --delta $(call kit_quote,$<)) && name=$$(printf '%s' $(call kit_quote,$(notdir \
+kit_delta = gap=$$($(SQUEEZE) --quiet --delta $(call kit_quote,$<)) && name=$$(printf '%s' $(call kit_quote,$(notdir \
     $*.zx0)) | tr -c 'A-Za-z0-9_' '_')_delta && printf $(1) >$(call kit_quote,$@)
 %.zx0.delta.h: %
 	$(call kit_delta,'#define %s %s\n' "$$name" "$$gap")

@@ -137,6 +137,29 @@ TEST(Squeeze, DeltaPrintsTheGapAloneAndWritesNothing)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
 }
 
+// A run past a second shows how far it is on standard error when that is a terminal (a pty of
+// script(1)'s): one line rewritten to 100%, then blanked; with --quiet, or not on a terminal,
+// nothing. Three megabytes of random bytes take seconds.
+TEST(Squeeze, ALongRunShowsItsProgressOnATerminalAlone)
+{
+    TempDir dir;
+    write_file(dir / "in", random_bytes(3000000, 9));
+    const std::string command = std::string(SQUEEZE_PATH) + " %s '" + dir / "in" + "' '" + dir / "out.zx0" + "'";
+    char line[4096];
+    std::snprintf(line, sizeof line, command.c_str(), "--");
+    const RunResult shown = run_native("script", {"-qec", line, "/dev/null"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\rsqueeze: " + dir / "in" + ": "), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("100%\r"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.back(), '\r') << "the line is blanked at the end";
+    std::snprintf(line, sizeof line, command.c_str(), "--quiet");
+    const RunResult quiet = run_native("script", {"-qec", line, "/dev/null"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, "");
+    const RunResult piped = run(squeeze(), {dir / "in", dir / "out.zx0"});
+    EXPECT_EQ(piped.err, "");
+}
+
 void prepare_failures(const TempDir& dir)
 {
     write_file(dir / "in", Bytes{1, 2, 3});

@@ -490,7 +490,7 @@ void write_block(BitWriter& writer, const unsigned char* data, const Block& bloc
 
 }  // namespace
 
-Bytes pack_zx0(const unsigned char* data, std::size_t length)
+Bytes pack_zx0(const unsigned char* data, std::size_t length, const PackProgress& progress)
 {
     Bytes out;
     out.reserve(length + length / 8 + 16);
@@ -516,6 +516,8 @@ Bytes pack_zx0(const unsigned char* data, std::size_t length)
         blocks.erase(blocks.begin(), blocks.end() - 1);
         seed = {blocks.back().kind, blocks.back().start, blocks.back().offset};
         start = end;
+        if (progress)
+            progress(end, n);
     }
     write_block(writer, data, blocks.back(), first);
     writer.bit(1);

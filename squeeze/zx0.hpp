@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "streams.hpp"
@@ -12,8 +13,10 @@
 constexpr std::size_t zx0_max_offset = 32640;
 constexpr std::size_t max_squeeze_input = std::size_t{16} << 20;
 
-// The stream of length bytes of data (length at least 1: the empty input has no stream).
-Bytes pack_zx0(const unsigned char* data, std::size_t length);
+// The stream of length bytes of data (length at least 1: the empty input has no stream);
+// progress, when given, is told the bytes parsed so far and the length, now and then.
+using PackProgress = std::function<void(std::size_t parsed, std::size_t length)>;
+Bytes pack_zx0(const unsigned char* data, std::size_t length, const PackProgress& progress = {});
 
 // What a stream unpacks to (at most `most` bytes), whether it was whole (every rule kept, its end
 // marker its last bits), and the smallest gap by which it may sit at the end of its output's own
