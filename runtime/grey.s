@@ -24,7 +24,12 @@
  .equ FLIP, 36                   | byte: the frame bit last seen (second hardware)
  .equ ON, 37                     | byte: the handler is in place
  .equ MATRIX, 38                 | 10 bytes: each row's keys down, bit 1
- .equ STATE_SIZE, 48
+ .equ ERRORS, 48                 | 3 longs: the vectors replaced of the errors below
+ .equ STATE_SIZE, 60
+
+| The errors a C program may stop on (address error, illegal instruction, division by zero):
+| the runtime puts the interrupt and the screen back, then goes on to the system's handler.
+ .equ FIRST_ERROR, 0x0C
 
 | The system's calls, by their place in its table (its address at 0xC8).
  .equ HEAP_ALLOC_PTR, 0xA2*4
@@ -32,7 +37,7 @@
 
  .text
  .globl kit_hardware, kit_calculator, kit_grey_on, kit_grey_off, kit_plane1, kit_plane2
- .globl kit_show, kit_frames, kit_wait_frame, kit_read_keys, kit_matrix
+ .globl kit_show, kit_frames, kit_wait_frame, kit_read_keys, kit_matrix, kit_exit
 
 | The ROM's hardware parameter block: a0. Its base is where the table of calls lies, to 2 MB.
 parameters:
@@ -120,6 +125,17 @@ kit_grey_on:
  move.l 0x64.w,OLD(%a5)
  lea interrupt(%pc),%a0
  move.l %a0,0x64.w
+ lea FIRST_ERROR.w,%a0
+ lea ERRORS(%a5),%a1
+ move.l (%a0),(%a1)+
+ pea address_error(%pc)
+ move.l (%sp)+,(%a0)+
+ move.l (%a0),(%a1)+
+ pea illegal_instruction(%pc)
+ move.l (%sp)+,(%a0)+
+ move.l (%a0),(%a1)+
+ pea division_by_zero(%pc)
+ move.l (%sp)+,(%a0)+
  bset.b #2,0x600001
  st ON(%a5)
  move.w %d7,%sr
@@ -127,8 +143,10 @@ kit_grey_on:
 9: movem.l (%sp)+,%d2-%d7/%a2-%a6
  rts
 
-| void kit_grey_off(void): the vector put back, the first hardware's screen address too, and
-| the planes given back.
+| void kit_grey_off(void): the vectors put back, the first hardware's screen address too, and
+| the planes given back. kit_exit, which kit-start.s calls when main returns, is the same: a
+| program that ends with grey on leaves no handler in its freed memory.
+kit_exit:
 kit_grey_off:
  movem.l %d2-%d7/%a2-%a6,-(%sp)
  lea state(%pc),%a5
@@ -136,14 +154,7 @@ kit_grey_off:
  beq 9f
  move.w %sr,%d7
  trap #12
- move.w #0x2700,%sr
- bclr.b #2,0x600001
- move.l OLD(%a5),0x64.w
- bset.b #2,0x600001
- cmp.w #1,HW(%a5)
- bne 1f
- move.w #SCREEN/8,0x600010
-1: sf ON(%a5)
+ bsr put_back
  move.w %d7,%sr
  move.l BLOCK(%a5),-(%sp)
  move.l 0xC8.w,%a0
@@ -151,6 +162,44 @@ kit_grey_off:
  jsr (%a0)
  addq.l #4,%sp
 9: movem.l (%sp)+,%d2-%d7/%a2-%a6
+ rts
+
+| The interrupt's and the errors' vectors and the screen put back, in supervisor mode (a5 = the
+| state), the interrupts masked meanwhile; every register kept.
+put_back:
+ move.w %sr,-(%sp)
+ movem.l %a0-%a1,-(%sp)
+ move.w #0x2700,%sr
+ bclr.b #2,0x600001
+ move.l OLD(%a5),0x64.w
+ lea FIRST_ERROR.w,%a0
+ lea ERRORS(%a5),%a1
+ move.l (%a1)+,(%a0)+
+ move.l (%a1)+,(%a0)+
+ move.l (%a1)+,(%a0)+
+ bset.b #2,0x600001
+ cmp.w #1,HW(%a5)
+ bne 1f
+ move.w #SCREEN/8,0x600010
+1: sf ON(%a5)
+ movem.l (%sp)+,%a0-%a1
+ move.w (%sp)+,%sr
+ rts
+
+| An error with grey on: everything put back (the planes stay allocated: the system's handler
+| may not come back), then the system's own handler, the error's frame as it came.
+address_error:
+ move.l state+ERRORS(%pc),-(%sp)
+ bra.s 1f
+illegal_instruction:
+ move.l state+ERRORS+4(%pc),-(%sp)
+ bra.s 1f
+division_by_zero:
+ move.l state+ERRORS+8(%pc),-(%sp)
+1: move.l %a5,-(%sp)
+ lea state(%pc),%a5
+ bsr put_back
+ move.l (%sp)+,%a5
  rts
 
 | unsigned char *kit_plane1(void), *kit_plane2(void): the hidden pair's planes (in d0 and a0).

@@ -21,7 +21,10 @@ int kit_hardware(void); /* 1 or 2 */
    two pairs: the one shown, and the hidden one that kit_plane1 and kit_plane2 give to draw into,
    which kit_show shows from the next frame on (waiting for it), hiding the other. kit_grey_on
    returns 0, or -1 when there is no memory for the planes (15 KB); kit_grey_off puts the screen
-   and the interrupt back. The operating system's own handler still runs at each interrupt. */
+   and the interrupt back. The operating system's own handler still runs at each interrupt. An
+   address error, an illegal instruction or a division by zero with grey on puts them back too,
+   before the system's handler takes the error; so does the kit's start when main returns with
+   grey on. */
 enum { KIT_PLANE1_LIGHT, KIT_PLANE1_DARK };
 int kit_grey_on(int plane1);
 void kit_grey_off(void);

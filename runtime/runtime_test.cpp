@@ -307,4 +307,35 @@ TEST(Runtime68000, ABitmapClippedAtEveryEdge)
     }
 }
 
+// A program that returns from main with grey on leaves no handler in its freed memory: the kit's
+// start calls kit_exit after main, which is the runtime's kit_grey_off where the runtime is
+// linked, and the start's own empty stub where it is not.
+TEST(Runtime, TheStartPutsGreyBackWhenMainReturnsWithItOn)
+{
+    TempDir dir;
+    RunOptions there;
+    there.directory = dir.path.string();
+    write_file(dir / "grey.c", "int kit_grey_on(int);\nvoid main(void) { kit_grey_on(0); }\n");
+    write_file(dir / "plain.c", "void main(void) {}\n");
+    ASSERT_EQ(run_native(M68K_AS, {"-m68000", "-o", "start.o", PROGPAK_DIR "/kit-start.s"}, there).status, 0);
+    std::map<std::string, std::map<std::string, std::string>> symbols;
+    for (const std::string name : {"grey", "plain"}) {
+        ASSERT_EQ(
+            run_native(M68K_GCC, {"-mcpu=68000", "-O2", "-ffreestanding", "-c", "-o", name + ".o", name + ".c"}, there)
+                .status,
+            0);
+        const RunResult linked = run_native(M68K_LD,
+                                            {"-q", "-z", "noexecstack", "-T", PROGPAK_DIR "/kit-program.ld", "-o",
+                                             name + ".elf", "start.o", name + ".o", KIT_RUNTIME_LIBRARY},
+                                            there);
+        ASSERT_EQ(linked.status, 0) << linked.err;
+        std::istringstream lines(run_native(M68K_NM, {dir / (name + ".elf")}).out);
+        for (std::string value, type, symbol; lines >> value >> type >> symbol;)
+            symbols[name][symbol] = value;
+    }
+    EXPECT_EQ(symbols["grey"]["kit_exit"], symbols["grey"]["kit_grey_off"]);
+    EXPECT_EQ(symbols["plain"].count("kit_grey_off"), 0u) << "the runtime linked into a program that does not use it";
+    EXPECT_LT(symbols["plain"]["kit_exit"], symbols["plain"]["main"]) << "the stub is the start's own";
+}
+
 }  // namespace

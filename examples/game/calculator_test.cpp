@@ -242,6 +242,37 @@ TEST(GameOnCalculatorPictures, TheReadmesNewProjectScrollsInGrey)
     EXPECT_GT(found, 0) << "the screen is the level at no pixel past its start";
 }
 
+// A program that stops on an error with grey on (a word written at an odd address): the runtime
+// puts its interrupt and the screen back and goes on to the system's handler, which gives the
+// prompt back; the prompt then takes keys. (PedroM puts its vectors back itself after a program,
+// so what this shows is that the runtime's handlers chain to the system's without a second fault.)
+TEST(GameOnCalculatorPictures, AnErrorWithGreyOnGivesTheSystemBack)
+{
+    NEEDS_CALCULATOR();
+    TempDir dir;
+    write_file(dir / "Makefile", "include " + std::string(KIT_MK) + "\nfault.elf: kit-start.o fault.o\n");
+    write_file(dir / "fault.c", "#include \"kit.h\"\n"
+                                "void main(void)\n"
+                                "{\n"
+                                "    if (kit_grey_on(KIT_PLANE1_LIGHT) != 0)\n"
+                                "        return;\n"
+                                "    for (int k = 0; k < KIT_PLANE_BYTES; k++)\n"
+                                "        kit_plane1()[k] = kit_plane2()[k] = k & 0x10 ? 0xFF : 0;\n"
+                                "    kit_show();\n"
+                                "    for (int k = 0; k < 60; k++)\n"
+                                "        kit_wait_frame();\n"
+                                "    *(volatile short *)(KIT_SCREEN + 1) = 1;\n"
+                                "}\n");
+    const RunResult made = run_native(GNU_MAKE, {"-C", dir.path.string(), std::string("KIT_BIN=") + KIT_BIN,
+                                                 std::string("KIT_RUNTIME_DIR=") + KIT_RUNTIME_DIR, "fault.9xz"});
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    const CalculatorRun run = run_on_calculator(Calculator::ti92_plus, dir / "fault.9xz", {},
+                                                "wait:1500 shot:" + dir / "after.png" + " 1 + 2 enter wait:800");
+    ASSERT_EQ(run.failure, "");
+    EXPECT_FALSE(run.grey());
+    EXPECT_NE(levels_of(dir / "after.png"), run.shot) << "the keys typed after the error changed nothing";
+}
+
 // kit.mk's NAME.shot.png and NAME.shot.gif: the sample for the Voyage 200 run headless by make,
 // its shot the level's first screen in four shades and the animation's last frame the same;
 // `make run` without a program says what to set.
