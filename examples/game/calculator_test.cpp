@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <tuple>
@@ -68,6 +69,16 @@ void expect_game_screen(const CalculatorRun& run, const Model& model, const Game
     if (std::string(model.hardware) == "1" && (seen_wrong != 0 || planes_wrong != 0)) {
         std::printf("%s: the greys come out swapped\n", model.name);
         std::tie(seen_wrong, planes_wrong) = wrong(true);
+    }
+    if (seen_wrong != 0 || planes_wrong != 0) {
+        // What the screen showed, for a look: a PGM of the shot in the build's folder.
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        const std::string seen = std::string(PICTURE_DIR) + "/failed-" + name + ".pgm";
+        std::string pgm = "P5\n" + std::to_string(model.width) + " " + std::to_string(model.height) + "\n255\n";
+        pgm.append(run.shot.begin(), run.shot.end());
+        write_file(seen, Bytes(pgm.begin(), pgm.end()));
+        std::printf("the screen it showed: %s\n", seen.c_str());
     }
     EXPECT_EQ(seen_wrong, 0u) << "pixels seen in the wrong shade, of " << model_shades.size();
     EXPECT_EQ(planes_wrong, 0u) << "pixels wrong in the planes, of " << model_shades.size();
@@ -133,12 +144,14 @@ TEST_P(GameOnCalculator, ShowsTheFirstScreenInFourShades)
 
 // Right until the pillar stops the ship (its collision cells, x 400), through the first three
 // coins; up to the level's top edge, then down to the ground (y 96): each hold long enough at
-// the ship's 180 pixels a second for the emulator to run at a third of its speed.
+// the ship's 180 pixels a second for the emulator to run at a fifth of its speed (with every
+// core busy and a calculator for each beside it, holds of half as long fell short once in eight
+// rounds of the suite's calculator tests).
 TEST_P(GameOnCalculator, TheShipFliesTakesCoinsAndIsStoppedByTheLevel)
 {
     NEEDS_CALCULATOR();
     const Model& model = GetParam();
-    const CalculatorRun run = run_game(model, "hold:right:5500 hold:up:2500 hold:down:2500 wait:300");
+    const CalculatorRun run = run_game(model, "hold:right:10000 hold:up:4000 hold:down:4000 wait:300");
     expect_game_screen(run, model, game_pictures(built_sample()), GameState{400 - 32, 96 - 24, {0, 1, 2}});
 }
 
@@ -175,7 +188,7 @@ TEST(GameOnCalculatorPictures, TheReadmesPicturesAreWhatTheGameShows)
     const Model& model = models[0];
     const std::string recording = std::string(PICTURE_DIR) + "/game.gif";
     const CalculatorRun run = run_on_calculator(model.calculator, built_sample() / "game.9xz", {},
-                                                "wait:500 hold:right:3000 wait:500", {"--record=" + recording});
+                                                "wait:500 hold:right:6000 wait:500", {"--record=" + recording});
     ASSERT_EQ(run.failure, "");
     const GamePictures pictures = game_pictures(built_sample());
     Bytes first, flown;
