@@ -41,12 +41,14 @@ const Model models[] = {
 
 // The screen the model shows for the state, the ship still (its first frame), against the run:
 // the shot shade for shade (as calcrun ranks the levels), and each plane bit for bit (the dark
-// one, shade 2 and 3, above the light one, shade 1 and 3). On the first hardware TiEmu blends
-// the planes by where its own frames fall among the program's writes of the LCD's address (there
-// is no frame bit to keep in step with): in some runs the light plane comes out the longer shown,
-// steadily, both greys swapped in every capture (6 of 8 runs of the game on the TI-89; 8 of 8
-// with the planes switched at every interrupt; 0 of 8 of a still picture of four bands). There
-// the planes are held exact as a pair, in the order the shades show them.
+// one, shade 2 and 3, above the light one, shade 1 and 3). TiEmu blends the planes by how often
+// its own refreshes find each shown, and where they fall among the program's plane changes can
+// make the light plane look the longer shown, steadily, both greys swapped in every capture: on
+// the first hardware (no frame bit to keep in step with) in 6 of 8 runs of the game on the
+// TI-89, 8 of 8 with the planes switched at every interrupt, 0 of 8 of a still picture of four
+// bands; on the second, with every core busy and a calculator for each test beside it, in 4 of
+// 20 runs that held the keys for seconds (none at rest, none unloaded). There the planes are held
+// exact as a pair, in the order the shades show them, and the run says so.
 void expect_game_screen(const CalculatorRun& run, const Model& model, const GamePictures& pictures,
                         const GameState& state)
 {
@@ -66,7 +68,7 @@ void expect_game_screen(const CalculatorRun& run, const Model& model, const Game
         return std::pair{seen, planes};
     };
     auto [seen_wrong, planes_wrong] = wrong(false);
-    if (std::string(model.hardware) == "1" && (seen_wrong != 0 || planes_wrong != 0)) {
+    if (seen_wrong != 0 || planes_wrong != 0) {
         std::printf("%s: the greys come out swapped\n", model.name);
         std::tie(seen_wrong, planes_wrong) = wrong(true);
     }
