@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <tuple>
 
 namespace {
 
@@ -67,11 +66,16 @@ void expect_game_screen(const CalculatorRun& run, const Model& model, const Game
         }
         return std::pair{seen, planes};
     };
-    auto [seen_wrong, planes_wrong] = wrong(false);
-    if (seen_wrong != 0 || planes_wrong != 0) {
-        std::printf("%s: the greys come out swapped\n", model.name);
-        std::tie(seen_wrong, planes_wrong) = wrong(true);
-    }
+    // The shot and the planes' capture come at two moments: each is taken in the order it shows.
+    const auto [seen_in_order, planes_in_order] = wrong(false);
+    const auto [seen_swapped, planes_swapped] = wrong(true);
+    const std::size_t seen_wrong = std::min(seen_in_order, seen_swapped);
+    const std::size_t planes_wrong = std::min(planes_in_order, planes_swapped);
+    if (seen_swapped < seen_in_order || planes_swapped < planes_in_order)
+        std::printf("%s: the greys come out swapped (%s)\n", model.name,
+                    seen_swapped < seen_in_order && planes_swapped < planes_in_order ? "shot and planes"
+                    : seen_swapped < seen_in_order                                   ? "shot"
+                                                                                     : "planes");
     if (seen_wrong != 0 || planes_wrong != 0) {
         // What the screen showed, for a look: a PGM of the shot in the build's folder.
         std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
