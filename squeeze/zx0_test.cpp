@@ -242,6 +242,44 @@ TEST(ZX0, PastSixteenKibibytesTheParseStaysNearTheOptimum)
     EXPECT_LE(static_cast<double>(stream.size()), 1.003 * static_cast<double>(fewest));
 }
 
+// At the length where the thorough search gives way to the broader one (16,384 bytes), a byte
+// either side, and past a repeat taken whole (4,096 bytes or more) that other repeats follow:
+// each stream unpacks to its input and stays within 1% of the exact optimum. Words of mixed
+// small numbers (the bench's kind of data past 16 KiB) and a/b text: on such data of short
+// repeats the parse is 0.4-0.7% over it today, on either side of the edge.
+TEST(ZX0, AtTheSearchsEdgeAndPastALongRepeatTheParseStaysNearTheOptimum)
+{
+    std::mt19937 generator(43);
+    Bytes words, ab;
+    while (words.size() < 16385) {
+        const std::uint32_t v = generator() % 8 == 0 ? generator() % 4096 : generator() % 16;
+        words.insert(words.end(), {0, 0, static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)});
+    }
+    for (std::size_t k = 0; k < 16385; k++)
+        ab.push_back(static_cast<unsigned char>("ab"[generator() % 2]));
+    std::vector<std::pair<std::string, Bytes>> inputs;
+    for (const std::size_t n : {16383u, 16384u, 16385u}) {
+        inputs.emplace_back(std::to_string(n) + " bytes of words", Bytes(words.begin(), words.begin() + n));
+        inputs.emplace_back(std::to_string(n) + " of a and b", Bytes(ab.begin(), ab.begin() + n));
+    }
+    // 5,000 random bytes twice (a match past 4,096, taken as it is), then text-like repeats.
+    Bytes repeats = random_bytes(5000, 6);
+    repeats.insert(repeats.end(), repeats.begin(), repeats.end());
+    const Bytes words_of_text = bytes_of("move.l d0,(a0)+ dbra d1,loop lea 30(a1),a1 rts ");
+    while (repeats.size() < 38900)
+        repeats.push_back(words_of_text[generator() % 7 == 0 ? generator() % words_of_text.size()
+                                                             : repeats.size() % words_of_text.size()]);
+    inputs.emplace_back("38,900 bytes past a long repeat", repeats);
+    for (const auto& [name, data] : inputs) {
+        const Bytes stream = pack(data);
+        ASSERT_EQ(reference_unzx0(stream, data.size()).bytes, data) << name;
+        const std::int64_t fewest = (optimal_zx0_bits(data.data(), data.size()) + 7) / 8;
+        std::printf("%-32s %6zu bytes, the optimum %lld\n", name.c_str(), stream.size(),
+                    static_cast<long long>(fewest));
+        EXPECT_LE(static_cast<double>(stream.size()), 1.01 * static_cast<double>(fewest)) << name;
+    }
+}
+
 // Bytes that differ only in their top bit, where a key that dropped it would find a pair that is
 // not there: short inputs for the thorough search, long ones for the broad one.
 TEST(ZX0, NearlyAlikeBytesComeBackExactly)
