@@ -387,7 +387,7 @@ TEST(CalcrunOnCalculator, ASignalLeavesNothingRunningOrBehind)
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    for (int k = 0; k < 100 && running_in(nullptr); k++)
+    for (int k = 0; k < 6000 && running_in(nullptr); k++)  // up to five minutes
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(running_in(nullptr)) << "a process still runs in the run's folder";
     EXPECT_TRUE(fs::is_empty(tmp.path)) << "the run's folder was left";

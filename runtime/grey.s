@@ -317,28 +317,28 @@ frame:
  add.w %d1,%a0
  rts
 
+| count blocks of 52 bytes from (a0)+ to a1 on, thirteen registers at a time, then the rest in
+| the registers last.
+.macro copy_blocks count, last
+ .rept \count
+ movem.l (%a0)+,%d0-%d7/%a2-%a6
+ movem.l %d0-%d7/%a2-%a6,(%a1)
+ lea 52(%a1),%a1
+ .endr
+ movem.l (%a0)+,\last
+ movem.l \last,(%a1)
+.endm
+
 | The plane at a0 into the screen's memory, its bottom third first, then the rest, thirteen
 | registers at a time (the form TiEmu takes for a grey routine's: its first store at 0x4C00 +
 | 0xA00).
 copy:
  lea 0xA00(%a0),%a0
  lea SCREEN+0xA00,%a1
- .rept 24
- movem.l (%a0)+,%d0-%d7/%a2-%a6
- movem.l %d0-%d7/%a2-%a6,(%a1)
- lea 52(%a1),%a1
- .endr
- movem.l (%a0)+,%d0-%d7          | 1280 = 24 x 52 + 32
- movem.l %d0-%d7,(%a1)
+ copy_blocks 24,%d0-%d7                | 1280 = 24 x 52 + 32
  lea -PLANE(%a0),%a0
  lea SCREEN,%a1
- .rept 49
- movem.l (%a0)+,%d0-%d7/%a2-%a6
- movem.l %d0-%d7/%a2-%a6,(%a1)
- lea 52(%a1),%a1
- .endr
- movem.l (%a0)+,%d0-%d2          | 2560 = 49 x 52 + 12
- movem.l %d0-%d2,(%a1)
+ copy_blocks 49,%d0-%d2                | 2560 = 49 x 52 + 12
  rts
 
  .bss

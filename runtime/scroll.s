@@ -1,6 +1,22 @@
 | scroll.s: a row of a plane shifted into place: void kit_shift_row(const unsigned short *from,
 | unsigned short *to, unsigned shift) writes the 15 words that start shift pixels (0 to 15)
 | into the 16 words from: each word the bits of two, the pair in a long shifted by 16 - shift.
+| The next word of a row shifted into place: the source's next word (at a0) into the low half of
+| pair, the word before it above, the pair shifted by count in temp, r(ight) keeping its low
+| word, l(eft) its high word, written at (to)+.
+.macro shifted_word pair, count, temp, dir, to
+ swap \pair
+ move.w (%a0)+,\pair
+ move.l \pair,\temp
+ .ifc \dir,r
+ lsr.l \count,\temp
+ .else
+ lsl.l \count,\temp
+ swap \temp
+ .endif
+ move.w \temp,(\to)+
+.endm
+
  .text
  .globl kit_shift_row
 kit_shift_row:
@@ -18,11 +34,7 @@ kit_shift_row:
  move.l %d2,-(%sp)
  move.w (%a0)+,%d0
  .rept 15
- swap %d0
- move.w (%a0)+,%d0
- move.l %d0,%d2
- lsr.l %d1,%d2
- move.w %d2,(%a1)+
+ shifted_word %d0,%d1,%d2,r,%a1
  .endr
  move.l (%sp)+,%d2
  rts
@@ -62,16 +74,8 @@ grey_right:
  move.l %a0,(%a3)+
  .rept 15
  move.l (%a3),%a0
- swap %d4
- move.w (%a0)+,%d4
- move.l %d4,%d6
- lsr.l %d3,%d6
- move.w %d6,(%a2)+
- swap %d5
- move.w (%a0)+,%d5
- move.l %d5,%d6
- lsr.l %d3,%d6
- move.w %d6,(%a1)+
+ shifted_word %d4,%d3,%d6,r,%a2
+ shifted_word %d5,%d3,%d6,r,%a1
  move.l %a0,(%a3)+
  .endr
  dbra %d7,grey_right
@@ -85,18 +89,8 @@ grey_left:
  move.l %a0,(%a3)+
  .rept 15
  move.l (%a3),%a0
- swap %d4
- move.w (%a0)+,%d4
- move.l %d4,%d6
- lsl.l %d3,%d6
- swap %d6
- move.w %d6,(%a2)+
- swap %d5
- move.w (%a0)+,%d5
- move.l %d5,%d6
- lsl.l %d3,%d6
- swap %d6
- move.w %d6,(%a1)+
+ shifted_word %d4,%d3,%d6,l,%a2
+ shifted_word %d5,%d3,%d6,l,%a1
  move.l %a0,(%a3)+
  .endr
  dbra %d7,grey_left
@@ -123,11 +117,7 @@ one_plane:
  move.l %a0,(%a3)+
  .rept 15
  move.l (%a3),%a0
- swap %d5
- move.w (%a0)+,%d5
- move.l %d5,%d6
- lsr.l %d3,%d6
- move.w %d6,(%a1)+
+ shifted_word %d5,%d3,%d6,r,%a1
  move.l %a0,(%a3)+
  .endr
  dbra %d7,1b
